@@ -1,0 +1,43 @@
+#pragma once
+// A typed document of named groups of named keys, each key a 64-bit integer, a string or a
+// Boolean. Readers supply a default that stands for an absent key or a key of another type.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace harlune::messaging {
+
+using Value = std::variant<int64_t, std::string, bool>;
+using Group = std::map<std::string, Value, std::less<>>;
+
+class Document {
+ public:
+  void SetInt(std::string_view group, std::string_view key, int64_t value);
+  void SetString(std::string_view group, std::string_view key, std::string value);
+  void SetBool(std::string_view group, std::string_view key, bool value);
+  void SetValue(std::string_view group, std::string_view key, Value value);
+
+  int64_t ReadInt(std::string_view group, std::string_view key, int64_t fallback) const;
+  std::string ReadString(std::string_view group, std::string_view key, std::string_view fallback) const;
+  bool ReadBool(std::string_view group, std::string_view key, bool fallback) const;
+
+  bool HasKey(std::string_view group, std::string_view key) const;
+  const Value* Find(std::string_view group, std::string_view key) const;
+
+  // The whole group, or an empty one when absent.
+  const Group& GetGroup(std::string_view group) const;
+  void SetGroup(std::string_view group, Group keys);
+  void RemoveGroup(std::string_view group);
+
+  const std::map<std::string, Group, std::less<>>& Groups() const { return groups_; }
+
+  bool operator==(const Document&) const = default;
+
+ private:
+  std::map<std::string, Group, std::less<>> groups_;
+};
+
+}  // namespace harlune::messaging
