@@ -1,0 +1,139 @@
+#include "platform/net/SmtpClient.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace harlune::platform {
+
+namespace {
+
+constexpr long kFirstRefusalCode = 400;
+
+struct CurlDeleter {
+  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+void InitialiseCurlOnce() {
+  static const bool initialised = [] {
+    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw SmtpError("Unable to initialise libcurl");
+    return true;
+  }();
+  (void)initialised;
+}
+
+std::string TrimBlanks(std::string_view text) {
+  const auto first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(text.substr(first, text.find_last_not_of(" \t") - first + 1));
+}
+
+// The host part of the address: a name or IPv4 address, or an IPv6 address in brackets.
+std::string UrlHost(const std::string& host) {
+  if (host.empty()) throw SmtpError("No mail server is set");
+  const bool nameOrIpv4 = std::all_of(host.begin(), host.end(), [](unsigned char c) {
+    return std::isalnum(c) || c == '.' || c == '-' || c == '_';
+  });
+  if (nameOrIpv4) return host;
+  const bool ipv6 = host.find(':') != std::string::npos &&
+                    std::all_of(host.begin(), host.end(), [](unsigned char c) { return std::isxdigit(c) || c == ':' || c == '.'; });
+  if (ipv6) return "[" + host + "]";
+  throw SmtpError("The mail server name \"" + host + "\" is not a valid host name");
+}
+
+std::string UrlPort(const std::string& port) {
+  const std::string trimmed = TrimBlanks(port);
+  if (trimmed.empty()) return {};
+  const bool digits = trimmed.size() <= 5 && std::all_of(trimmed.begin(), trimmed.end(), [](unsigned char c) {
+                        return std::isdigit(c);
+                      });
+  if (!digits || std::stoi(trimmed) < 1 || std::stoi(trimmed) > 65535) {
+    throw SmtpError("The mail server port \"" + port + "\" is not a port number");
+  }
+  return ":" + trimmed;
+}
+
+void CheckAddress(const std::string& address, const char* what) {
+  const bool controlCharacter = std::any_of(address.begin(), address.end(),
+                                            [](unsigned char c) { return c < 0x20 || c == 0x7F; });
+  if (address.empty() || controlCharacter) {
+    throw SmtpError(std::string("The ") + what + " address \"" + (controlCharacter ? std::string("...") : address) +
+                    "\" is not a valid address");
+  }
+}
+
+struct UploadState {
+  std::string_view remaining;
+};
+
+size_t ReadContent(char* buffer, size_t size, size_t count, void* userData) {
+  auto* state = static_cast<UploadState*>(userData);
+  const size_t length = std::min(size * count, state->remaining.size());
+  std::memcpy(buffer, state->remaining.data(), length);
+  state->remaining.remove_prefix(length);
+  return length;
+}
+
+template <typename T>
+void Set(CURL* curl, CURLoption option, T value) {
+  if (curl_easy_setopt(curl, option, value) != CURLE_OK) throw SmtpError("Unable to set up the mail transfer");
+}
+
+}  // namespace
+
+bool IsPlainSmtpPort(const std::string& port, const std::string& plainPort) { return TrimBlanks(port) == plainPort; }
+
+SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options) {
+  InitialiseCurlOnce();
+  CheckAddress(message.sender, "sender");
+  CheckAddress(message.recipient, "recipient");
+  const std::string url =
+      std::string(IsPlainSmtpPort(message.port, options.plainPort) ? "smtp://" : "smtps://") + UrlHost(message.host) + UrlPort(message.port);
+
+  const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  if (!curl) throw SmtpError("Unable to set up the mail transfer");
+  const std::unique_ptr<curl_slist, SlistDeleter> recipients(curl_slist_append(nullptr, message.recipient.c_str()));
+  if (!recipients) throw SmtpError("Unable to set up the mail transfer");
+
+  char errorText[CURL_ERROR_SIZE] = {};
+  UploadState upload{message.content};
+  CURL* handle = curl.get();
+  Set(handle, CURLOPT_ERRORBUFFER, errorText);
+  Set(handle, CURLOPT_NOSIGNAL, 1L);
+  Set(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  Set(handle, CURLOPT_URL, url.c_str());
+  Set(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));  // no STARTTLS upgrade on port 25
+  Set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
+  Set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!options.caFile.empty()) Set(handle, CURLOPT_CAINFO, options.caFile.c_str());
+  Set(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connectTimeout.count()));
+  Set(handle, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>(options.replyTimeout.count()));
+  Set(handle, CURLOPT_TIMEOUT, static_cast<long>(options.totalTimeout.count()));
+  if (!message.user.empty() || !message.password.empty()) {
+    Set(handle, CURLOPT_USERNAME, message.user.c_str());
+    Set(handle, CURLOPT_PASSWORD, message.password.c_str());
+  }
+  Set(handle, CURLOPT_MAIL_FROM, message.sender.c_str());
+  Set(handle, CURLOPT_MAIL_RCPT, recipients.get());
+  Set(handle, CURLOPT_UPLOAD, 1L);
+  Set(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.content.size()));
+  Set(handle, CURLOPT_READFUNCTION, &ReadContent);
+  Set(handle, CURLOPT_READDATA, &upload);
+
+  const CURLcode result = curl_easy_perform(handle);
+  if (result == CURLE_OK) return SmtpOutcome::Accepted;
+  long lastReply = 0;
+  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &lastReply);
+  if (result == CURLE_LOGIN_DENIED || lastReply >= kFirstRefusalCode) return SmtpOutcome::Refused;
+  throw SmtpError("Unable to send the e-mail through " + message.host + ": " +
+                  (errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result))));
+}
+
+}  // namespace harlune::platform
