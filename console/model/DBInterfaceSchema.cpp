@@ -1,0 +1,77 @@
+// TDBInterface: creating a new database and upgrading an older one.
+
+#include <stdexcept>
+#include <string>
+
+#include "console/model/DBInterface.h"
+#include "console/model/DatabaseSchema.h"
+#include "console/model/SchemaCreation.h"
+#include "console/model/SchemaScript.h"
+#include "console/model/SchemaUpgrade.h"
+
+namespace harlune::model {
+namespace {
+
+std::string UnknownVersionMessage(int32_t version) {
+  return "The database has schema version " + std::to_string(version) + ", which this console does not know (it knows 0 to " +
+         std::to_string(kCurrentDBaseVersion) + "); the database was left unchanged";
+}
+
+}  // namespace
+
+void TDBInterface::CreateOrUpgradeDatabase(bool createNew) {
+  const std::lock_guard guard(Lock);
+  try {
+    if (Settings) {
+      Settings->ReadSettings();
+    }
+  } catch (const std::exception& error) {
+    ReRaise(error);
+  }
+  if (createNew) {
+    CreateDatabase();
+  } else {
+    UpgradeDatabase();
+  }
+}
+
+void TDBInterface::CreateDatabase() {
+  try {
+    const database::ConnectionParams params = ParamsFromSettings();
+    database::Connection::CreateDatabase(params);
+    database::Connection work(params);
+    database::Transaction workTransaction(work);
+    RunSchemaScript(workTransaction, CreationScript());
+  } catch (const std::exception& error) {
+    ReRaise(error);
+  }
+}
+
+void TDBInterface::UpgradeDatabase() {
+  // The steps run on the interface's own connection, so the version read and written and the
+  // tables changed always belong to the same database, the one the console works with.
+  try {
+    Connect();
+  } catch (const std::exception& error) {
+    ReRaise(error);
+  }
+  for (int32_t pass = 0; pass <= kCurrentDBaseVersion; ++pass) {
+    const int32_t version = GetDBaseVersion();
+    if (version == kCurrentDBaseVersion) {
+      return;
+    }
+    if (version < 0 || version > kCurrentDBaseVersion) {
+      throw std::runtime_error(UnknownVersionMessage(version));
+    }
+    try {
+      RunSchemaScript(Transaction, UpgradeStep(version));
+    } catch (const std::exception& error) {
+      Transaction.Rollback();
+      ReRaise(error);
+    }
+    SetDBaseVersion(version + 1);
+  }
+  throw std::runtime_error("The database schema did not reach version " + std::to_string(kCurrentDBaseVersion));
+}
+
+}  // namespace harlune::model

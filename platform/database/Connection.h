@@ -1,0 +1,63 @@
+#pragma once
+// One attachment to a Firebird database. An empty host name means the embedded engine on a local
+// file (the plain path); otherwise "host:path" on a server. Only the host, path, user name and
+// password are sent: no port, character set, dialect or role.
+
+#include <ibase.h>
+
+#include <string>
+#include <vector>
+
+namespace harlune::database {
+
+class Transaction;
+
+struct ConnectionParams {
+  std::string hostName;
+  std::string databasePath;
+  std::string userName;
+  std::string password;
+
+  // The path for an empty host, else "host:path".
+  std::string DatabaseName() const;
+};
+
+class Connection {
+ public:
+  Connection() = default;
+  explicit Connection(ConnectionParams params) : params_(std::move(params)) {}
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  const ConnectionParams& Params() const { return params_; }
+  // Takes effect at the next Open.
+  void SetParams(ConnectionParams params) { params_ = std::move(params); }
+
+  // Opens the connection when it is closed; raises DatabaseError with the database's message.
+  void Open();
+  // Rolls back the transactions still active on it and detaches; never raises.
+  void Close() noexcept;
+  bool IsOpen() const { return handle_ != 0; }
+
+  // The open attachment, opening the connection first when it is closed.
+  isc_db_handle* Handle();
+
+  // Creates a new database file with SQL dialect 3, the user name and password travelling in the
+  // parameter block, and closes it again. No page size or character set is set. Forced writes
+  // (the engine's default) make every commit wait for the disk; a scratch database, such as a
+  // test's, may do without them.
+  enum class Writes { Forced, Buffered };
+  static void CreateDatabase(const ConnectionParams& params, Writes writes = Writes::Forced);
+
+ private:
+  friend class Transaction;
+  void Register(Transaction* transaction) { transactions_.push_back(transaction); }
+  void Unregister(Transaction* transaction);
+
+  ConnectionParams params_;
+  isc_db_handle handle_ = 0;
+  std::vector<Transaction*> transactions_;  // bound to this connection, not owned
+};
+
+}  // namespace harlune::database
