@@ -184,7 +184,7 @@ class TDBInterface {
   // The column that keeps an alarm rule's file-age limit: "MaxFilaAge" in a database created at
   // the current version, "MaxFileAge" in one upgraded from version 0, empty when it has neither.
   const std::string& AlarmRuleFileAgeColumn();
-  std::string FileAgeColumn;  // found once per interface
+  std::string FileAgeColumn;  // kept once found
 
  public:
   // ---- End of the per-table operations ----

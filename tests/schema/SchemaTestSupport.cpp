@@ -1,71 +1,8 @@
 #include "tests/schema/SchemaTestSupport.h"
 
 #include <algorithm>
-#include <cstdlib>
-
-#include "console/model/HLAdminCB.h"
 
 namespace harlune::testing {
-
-ConsoleDatabase::ConsoleDatabase() {
-  setenv("XDG_DATA_HOME", (folder_.Path() / "data").c_str(), 1);
-  SetLocation(folder_.Location());
-}
-
-ConsoleDatabase::~ConsoleDatabase() { unsetenv("XDG_DATA_HOME"); }
-
-void ConsoleDatabase::SetLocation(const std::string& location) {
-  location_ = location;
-  model::THLAdminCB settings;
-  settings.FirebirdHost = "";
-  settings.FirebirdDBLocation = location;
-  settings.FirebirdUsername = "SYSDBA";
-  settings.FirebirdPassword = "masterkey";
-  settings.WriteSettings();
-}
-
-database::ConnectionParams ConsoleDatabase::Params() const {
-  return {"", location_ + "HARLUNE.FDB", "SYSDBA", "masterkey"};
-}
-
-std::unique_ptr<model::TDBInterface> ConsoleDatabase::NewInterface() const {
-  return std::make_unique<model::TDBInterface>("HarluneAdmin");
-}
-
-void RawDatabase::Exec(const std::string& sql, const std::vector<std::pair<std::string, database::Value>>& params) {
-  {
-    database::Query query(transaction_);
-    query.SetSQL(sql);
-    for (const auto& [name, value] : params) {
-      query.SetParam(name, value);
-    }
-    query.ExecSQL();
-  }
-  transaction_.Commit();
-}
-
-std::vector<std::vector<std::string>> RawDatabase::Rows(const std::string& sql) {
-  std::vector<std::vector<std::string>> rows;
-  {
-    database::Query query(transaction_);
-    query.SetSQL(sql);
-    query.Open();
-    while (query.Next()) {
-      std::vector<std::string> row;
-      for (std::size_t i = 0; i < query.FieldCount(); ++i) {
-        row.push_back(query.Field(i).IsNull() ? "<null>" : query.Field(i).AsText());
-      }
-      rows.push_back(std::move(row));
-    }
-  }
-  transaction_.Commit();
-  return rows;
-}
-
-std::string RawDatabase::Single(const std::string& sql) {
-  const auto rows = Rows(sql);
-  return rows.empty() || rows.front().empty() ? "<no row>" : rows.front().front();
-}
 
 namespace {
 
