@@ -7,21 +7,31 @@
 #include <string_view>
 
 #include "agent/AgentContext.h"
+#include "agent/AgentControl.h"
 #include "platform/messaging/CommandMessage.h"
+#include "platform/messaging/Listener.h"
 
 namespace harlune::agent {
 
-using AgentCommandHandler = void (*)(AgentContext&, messaging::CommandMessage&);
-
-struct AgentCommand {
+template <class Context>
+struct CommandRow {
   int32_t id;
   std::string_view component;  // e.g. "cmdPing"
-  AgentCommandHandler handler;
+  void (*handler)(Context&, messaging::CommandMessage&);
+};
+
+using AgentCommandHandler = void (*)(AgentContext&, messaging::CommandMessage&);
+using AgentCommand = CommandRow<AgentContext>;
+
+// A control command also says where it runs: Inline for one that never blocks, so that it
+// never waits behind slow checks.
+struct ControlCommand : CommandRow<AgentControl> {
+  messaging::Dispatch dispatch;
 };
 
 // The checks that look at this PC (ping, files, folders, disks, processor, memory, web, probes).
 std::span<const AgentCommand> CheckCommands();
-// Heartbeat and the four control commands.
-std::span<const AgentCommand> ControlCommands();
+// Heartbeat and the four control commands, which also reach the agent's shared state.
+std::span<const ControlCommand> ControlCommands();
 
 }  // namespace harlune::agent

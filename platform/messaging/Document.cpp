@@ -65,6 +65,14 @@ void Document::SetGroup(std::string_view group, Group keys) {
   groups_.insert_or_assign(std::string(group), std::move(keys));
 }
 
+Group Document::TakeGroup(std::string_view group) {
+  auto it = groups_.find(group);
+  if (it == groups_.end()) return {};
+  Group keys = std::move(it->second);
+  groups_.erase(it);
+  return keys;
+}
+
 void Document::RemoveGroup(std::string_view group) {
   auto it = groups_.find(group);
   if (it != groups_.end()) groups_.erase(it);

@@ -31,6 +31,8 @@ class Document {
   const Group& GetGroup(std::string_view group) const;
   void SetGroup(std::string_view group, Group keys);
   void RemoveGroup(std::string_view group);
+  // Moves the whole group out (empty when absent) and removes it.
+  Group TakeGroup(std::string_view group);
 
   const std::map<std::string, Group, std::less<>>& Groups() const { return groups_; }
 

@@ -1,7 +1,22 @@
 #pragma once
 // The receiving end: accepts connections on an address and port, decodes frames, runs the
 // handler registered for each command id on a bounded pool of worker threads and writes the
-// answer (the same document, with the handler's additions) back on the same connection.
+// answer (the same document, with the handler's additions) back on the same connection. The
+// answer leaves out the "Parameter" group: the sender completes with its own copy of it.
+//
+// A connection carries any number of requests; their answers come back as they are ready,
+// each with its request id, so they may arrive in another order than the requests.
+//
+// Rejected input is logged through ListenerOptions::log and touches only its own connection:
+//  - a request with another profile id gets a WrongProfile answer, one with a command id that
+//    has no handler an UnknownCommand answer; the connection stays open (the sender completes
+//    such a send as Undeliverable);
+//  - a frame over maxFrameBytes, a malformed frame, a frame closed off in the middle and a
+//    frame that is not a request close the connection;
+//  - a peer that closes its side has its connection closed; answers still being prepared for
+//    it are dropped;
+//  - a connection that sends nothing for idleTimeoutMs while none of its requests is being
+//    handled, or that leaves a frame unfinished that long, is closed.
 
 #include <cstdint>
 #include <functional>
@@ -15,27 +30,38 @@ namespace harlune::messaging {
 using CommandHandler = std::function<void(CommandMessage&)>;
 using LogSink = std::function<void(const std::string&)>;
 
+// Where a handler runs. Pool: on one of the worker threads (at most workerThreads at once).
+// Inline: on the connection's I/O thread, at once; only for handlers that never block (for
+// instance the heartbeat), which then never wait behind slow checks.
+enum class Dispatch { Pool, Inline };
+
 struct ListenerOptions {
   std::string profileId;
-  std::size_t workerThreads = 16;           // at most this many handlers run at once
+  std::size_t workerThreads = 16;           // at most this many pooled handlers run at once
+  std::size_t ioThreads = 2;                // threads that read, write and run Inline handlers
   std::size_t maxFrameBytes = 1024 * 1024;  // larger frames close their connection
+  std::size_t maxRequestsInFlight = 64;     // per connection; reading pauses beyond it
   int idleTimeoutMs = 30000;                // a connection that sends nothing for this long is closed
-  LogSink log;                              // told about rejected input; may be empty
+  LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };
 
 class Listener {
  public:
   explicit Listener(ListenerOptions options);
-  ~Listener();
+  ~Listener();  // stops
   Listener(const Listener&) = delete;
   Listener& operator=(const Listener&) = delete;
 
-  // Register before Start; one handler per id.
-  void RegisterHandler(int32_t commandId, CommandHandler handler);
+  // Register before Start; one handler per id (a second registration replaces the first).
+  // A handler that raises is logged and its document goes back as it stands.
+  // CommandMessage::afterAnswer, when a handler sets it, runs on a listener thread once the
+  // answer has been written or could not be; it must not call Stop.
+  void RegisterHandler(int32_t commandId, CommandHandler handler, Dispatch dispatch = Dispatch::Pool);
 
   // Binds and starts serving; port "0" picks a free port (see BoundPort). Raises on failure.
   void Start(const std::string& address, const std::string& port);
-  // Stops accepting, closes every connection and waits for the running handlers.
+  // Stops accepting, closes every connection and waits for the running handlers. Answers that
+  // are not yet written are dropped. Raises std::logic_error when called from a handler.
   void Stop();
   bool IsListening() const;
   uint16_t BoundPort() const;

@@ -1,6 +1,16 @@
 #pragma once
 // The sending end: asynchronous commands with a time-out and exactly one completion each,
 // delivered through an executor of the caller's choice (the console's main thread).
+//
+// One connection per host and port is kept open and shared by every command to that peer;
+// a connection that fails is dropped and the next command opens a new one. Answers are
+// matched to their commands by request id. A command completes:
+//  - Answered when its answer came in time;
+//  - TimedOut when the time-out (counted from Send, connecting included) passed first; an
+//    answer that comes later is dropped;
+//  - Undeliverable when the host cannot be resolved, the connection is refused or lost
+//    before the answer, the peer rejects the command (unknown command id, wrong profile id)
+//    or the sender is destroyed first.
 
 #include <chrono>
 #include <cstdint>
@@ -29,17 +39,25 @@ struct SenderOptions {
   std::string profileId;
   Executor executor;  // runs every completion; empty runs it on the I/O thread
   std::size_t maxFrameBytes = 1024 * 1024;
+  std::function<void(const std::string&)> log;  // told when a completion run on the I/O thread raises; may be empty
 };
+
+// The document as it goes on the wire: the "Parameter" keys "DepUserName" and "DepPassword",
+// when present, travel as empty strings, so the deployment credentials never leave this
+// program; the completion gets them back from the local "Parameter" group.
+Document WireCopyOf(const Document& document);
 
 class Sender {
  public:
   explicit Sender(SenderOptions options);
-  // Ends the I/O thread; pending sends complete as Undeliverable before it returns.
+  // Ends the I/O thread; every pending send's Undeliverable completion has been run (or handed
+  // to the executor) before it returns.
   ~Sender();
   Sender(const Sender&) = delete;
   Sender& operator=(const Sender&) = delete;
 
-  // Returns at once. Raises only when the send cannot be started (empty host, bad port).
+  // Returns at once. Raises only when the send cannot be started (empty host, bad port,
+  // time-out not positive, document too large for a frame). May be called from any thread.
   void Send(const std::string& host, const std::string& port, CommandMessage message,
             std::chrono::milliseconds timeout, CompletionHandler onComplete);
 

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/system/AtomicFile.h"
 #include "platform/system/SystemError.h"
 
 namespace harlune::platform {
@@ -107,28 +108,7 @@ std::string IniFile::Text() const {
 }
 
 void IniFile::Save(const std::filesystem::path& path, mode_t mode) const {
-  const std::string text = Text();
-  const std::filesystem::path temporary = path.string() + ".tmp" + std::to_string(::getpid());
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, mode);
-  if (fd < 0) throw std::runtime_error("Unable to write " + path.string() + " " + SystemErrorText(errno));
-  std::size_t written = 0;
-  while (written < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temporary.c_str());
-      throw std::runtime_error("Unable to write " + path.string() + " " + SystemErrorText(error));
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::fchmod(fd, mode) != 0 || ::fsync(fd) != 0 || ::close(fd) != 0 ||
-      ::rename(temporary.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temporary.c_str());
-    throw std::runtime_error("Unable to write " + path.string() + " " + SystemErrorText(error));
-  }
+  WriteFileAtomically(path, Text(), mode);
 }
 
 }  // namespace harlune::platform

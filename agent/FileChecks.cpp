@@ -1,0 +1,87 @@
+#include "agent/FileChecks.h"
+
+#include <sys/stat.h>
+#include <time.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "agent/CheckDocument.h"
+#include "agent/CheckHandlers.h"
+#include "agent/DosDateTime.h"
+#include "agent/AgentTime.h"
+
+namespace harlune::agent {
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+bool StatFile(const std::filesystem::path& path, struct stat& status) {
+  return !path.empty() && ::stat(path.c_str(), &status) == 0 && !S_ISDIR(status.st_mode);
+}
+
+// Seconds of the local wall clock, read as though it were UTC, so that differences of two of them
+// are differences of wall-clock readings.
+double LocalWallSeconds(std::tm local) { return static_cast<double>(::timegm(&local)); }
+
+double LocalWallSecondsNow() {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  ::localtime_r(&seconds, &local);
+  const auto fraction = now - std::chrono::system_clock::from_time_t(seconds);
+  return LocalWallSeconds(local) + std::chrono::duration<double>(fraction).count();
+}
+
+void AnswerFileExists(messaging::CommandMessage& message) {
+  WriteResult(message, protocol::key::FileExists, YesNo(FileExists(ReadParameter(message, protocol::key::FileToCheckFor))));
+}
+
+}  // namespace
+
+bool FileExists(const std::filesystem::path& path) {
+  struct stat status {};
+  return StatFile(path, status);
+}
+
+int64_t FileSizeBytes(const std::filesystem::path& path) {
+  struct stat status {};
+  return StatFile(path, status) ? static_cast<int64_t>(status.st_size) : -1;
+}
+
+int64_t WholeDaysBetween(double localSecondsA, double localSecondsB) {
+  return static_cast<int64_t>(std::fabs(localSecondsA - localSecondsB) / kSecondsPerDay + 0.5 / 86'400'000.0);
+}
+
+void cmdCheckFileExistsCmdCall(AgentContext&, messaging::CommandMessage& message) { AnswerFileExists(message); }
+
+void cmdCheckFileDoesntExistCmdCall(AgentContext&, messaging::CommandMessage& message) { AnswerFileExists(message); }
+
+void cmdFileSizeCmdCall(AgentContext&, messaging::CommandMessage& message) {
+  const int64_t bytes = FileSizeBytes(ReadParameter(message, protocol::key::FileToCheckSizeFor));
+  WriteResult(message, protocol::key::FileSizeKb, WholeKilobytes(bytes));
+  WriteResult(message, protocol::key::FileSizeMb, WholeMegabytes(bytes));
+}
+
+void cmdCaptureFileAgeCmdCall(AgentContext& agent, messaging::CommandMessage& message) {
+  const std::string path = ReadParameter(message, protocol::key::FileToCheckAgeOf);
+  agent.Log("FileAge to check for \"" + path + "\"");
+  struct stat status {};
+  int32_t packed = -1;
+  if (StatFile(path, status)) {
+    std::tm local{};
+    ::localtime_r(&status.st_mtime, &local);
+    packed = static_cast<int32_t>(PackDosDateTime(local));
+  }
+  agent.Log("iLastModified = " + std::to_string(packed));
+  if (packed == -1) return;
+  const std::tm lastModified = UnpackDosDateTime(static_cast<uint32_t>(packed));
+  std::tm forClock = lastModified;
+  agent.Log("DateLastModified = " + StartTimeText(std::chrono::system_clock::from_time_t(::mktime(&forClock))));
+  const int64_t days = WholeDaysBetween(LocalWallSecondsNow(), LocalWallSeconds(lastModified));
+  agent.Log("iFileAge returning to Admin = " + std::to_string(days));
+  WriteResult(message, protocol::key::FileAge, days);
+}
+
+}  // namespace harlune::agent

@@ -1,0 +1,197 @@
+#include "platform/messaging/Frame.h"
+
+#include <limits>
+#include <string_view>
+
+namespace harlune::messaging {
+
+namespace {
+
+enum class ValueType : uint8_t { Integer = 0, String = 1, Boolean = 2 };
+
+class Writer {
+ public:
+  void U8(uint8_t v) { out_.push_back(v); }
+  void U32(uint32_t v) { Unsigned(v, 4); }
+  void U64(uint64_t v) { Unsigned(v, 8); }
+  void Str(std::string_view s) {
+    U32(Count(s.size()));
+    out_.insert(out_.end(), s.begin(), s.end());
+  }
+  static uint32_t Count(std::size_t n) {
+    if (n > std::numeric_limits<uint32_t>::max()) throw FrameError("frame element too large");
+    return static_cast<uint32_t>(n);
+  }
+  // Writes the body length into the prefix reserved at the start.
+  std::vector<uint8_t> Finish() {
+    const uint32_t bodyBytes = Count(out_.size() - kFrameHeaderBytes);
+    for (std::size_t i = 0; i < kFrameHeaderBytes; ++i)
+      out_[i] = static_cast<uint8_t>(bodyBytes >> (8 * i));
+    return std::move(out_);
+  }
+
+ private:
+  void Unsigned(uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  std::vector<uint8_t> out_ = std::vector<uint8_t>(kFrameHeaderBytes, 0);
+};
+
+class Reader {
+ public:
+  explicit Reader(std::span<const uint8_t> in) : in_(in) {}
+
+  uint8_t U8() { return static_cast<uint8_t>(Unsigned(1)); }
+  uint32_t U32() { return static_cast<uint32_t>(Unsigned(4)); }
+  uint64_t U64() { return Unsigned(8); }
+  std::string Str() {
+    const uint32_t n = U32();
+    Need(n);
+    std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
+    pos_ += n;
+    return s;
+  }
+  // A count of elements each at least minBytes long; a count that cannot fit is malformed,
+  // so a forged count never drives a long loop or a large allocation.
+  uint32_t Count(std::size_t minBytes) {
+    const uint32_t n = U32();
+    if (n > Remaining() / minBytes) throw FrameError("malformed frame: count exceeds frame size");
+    return n;
+  }
+  void ExpectEnd() const {
+    if (pos_ != in_.size()) throw FrameError("malformed frame: unexpected bytes after document");
+  }
+
+ private:
+  std::size_t Remaining() const { return in_.size() - pos_; }
+  void Need(std::size_t n) const {
+    if (n > Remaining()) throw FrameError("malformed frame: truncated");
+  }
+  uint64_t Unsigned(std::size_t bytes) {
+    Need(bytes);
+    uint64_t v = 0;
+    for (std::size_t i = 0; i < bytes; ++i) v |= uint64_t{in_[pos_ + i]} << (8 * i);
+    pos_ += bytes;
+    return v;
+  }
+
+  std::span<const uint8_t> in_;
+  std::size_t pos_ = 0;
+};
+
+// Smallest encodings, used to bound counts: a group is a name and a key count, a key a
+// name, a type and at least one value byte.
+constexpr std::size_t kMinGroupBytes = 4 + 4;
+constexpr std::size_t kMinKeyBytes = 4 + 1 + 1;
+
+void WriteValue(Writer& w, const Value& value) {
+  if (const auto* i = std::get_if<int64_t>(&value)) {
+    w.U8(static_cast<uint8_t>(ValueType::Integer));
+    w.U64(static_cast<uint64_t>(*i));
+  } else if (const auto* s = std::get_if<std::string>(&value)) {
+    w.U8(static_cast<uint8_t>(ValueType::String));
+    w.Str(*s);
+  } else {
+    w.U8(static_cast<uint8_t>(ValueType::Boolean));
+    w.U8(std::get<bool>(value) ? 1 : 0);
+  }
+}
+
+Value ReadValue(Reader& r) {
+  switch (static_cast<ValueType>(r.U8())) {
+    case ValueType::Integer:
+      return static_cast<int64_t>(r.U64());
+    case ValueType::String:
+      return r.Str();
+    case ValueType::Boolean: {
+      const uint8_t b = r.U8();
+      if (b > 1) throw FrameError("malformed frame: Boolean value out of range");
+      return b == 1;
+    }
+  }
+  throw FrameError("malformed frame: unknown value type");
+}
+
+Document ReadDocument(Reader& r) {
+  Document doc;
+  const uint32_t groups = r.Count(kMinGroupBytes);
+  for (uint32_t g = 0; g < groups; ++g) {
+    std::string groupName = r.Str();
+    if (doc.Groups().contains(groupName)) throw FrameError("malformed frame: duplicate group");
+    Group group;
+    const uint32_t keys = r.Count(kMinKeyBytes);
+    for (uint32_t k = 0; k < keys; ++k) {
+      std::string keyName = r.Str();
+      Value value = ReadValue(r);
+      if (!group.emplace(std::move(keyName), std::move(value)).second)
+        throw FrameError("malformed frame: duplicate key");
+    }
+    doc.SetGroup(groupName, std::move(group));
+  }
+  return doc;
+}
+
+FrameKind ReadKind(Reader& r) {
+  const uint8_t kind = r.U8();
+  if (kind < static_cast<uint8_t>(FrameKind::Request) ||
+      kind > static_cast<uint8_t>(FrameKind::WrongProfile))
+    throw FrameError("malformed frame: unknown frame kind");
+  return static_cast<FrameKind>(kind);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeFrame(const Frame& frame) {
+  return EncodeFrame(frame.kind, frame.requestId, frame.commandId, frame.profileId, frame.document);
+}
+
+std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t commandId, std::string_view profileId,
+                                 const Document& document) {
+  Writer w;
+  w.U8(kFrameFormatVersion);
+  w.U8(static_cast<uint8_t>(kind));
+  w.U64(requestId);
+  w.U32(static_cast<uint32_t>(commandId));
+  w.Str(profileId);
+  const auto& groups = document.Groups();
+  w.U32(Writer::Count(groups.size()));
+  for (const auto& [groupName, keys] : groups) {
+    w.Str(groupName);
+    w.U32(Writer::Count(keys.size()));
+    for (const auto& [keyName, value] : keys) {
+      w.Str(keyName);
+      WriteValue(w, value);
+    }
+  }
+  return w.Finish();
+}
+
+uint32_t DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes> header) {
+  uint32_t n = 0;
+  for (std::size_t i = 0; i < kFrameHeaderBytes; ++i) n |= uint32_t{header[i]} << (8 * i);
+  return n;
+}
+
+Frame DecodeFrameBody(std::span<const uint8_t> body) {
+  Reader r(body);
+  if (r.U8() != kFrameFormatVersion) throw FrameError("malformed frame: unknown format version");
+  Frame frame;
+  frame.kind = ReadKind(r);
+  frame.requestId = r.U64();
+  frame.commandId = static_cast<int32_t>(r.U32());
+  frame.profileId = r.Str();
+  frame.document = ReadDocument(r);
+  r.ExpectEnd();
+  return frame;
+}
+
+Frame DecodeFrame(std::span<const uint8_t> bytes, std::size_t maxBodyBytes) {
+  if (bytes.size() < kFrameHeaderBytes) throw FrameError("malformed frame: truncated length");
+  const uint32_t bodyBytes = DecodeFrameLength(bytes.first<kFrameHeaderBytes>());
+  if (bodyBytes > maxBodyBytes) throw FrameError("frame exceeds the size limit");
+  if (bodyBytes != bytes.size() - kFrameHeaderBytes)
+    throw FrameError("malformed frame: length does not match the frame");
+  return DecodeFrameBody(bytes.subspan(kFrameHeaderBytes));
+}
+
+}  // namespace harlune::messaging

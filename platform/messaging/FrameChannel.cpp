@@ -1,0 +1,169 @@
+#include "platform/messaging/FrameChannel.h"
+
+#include <cstring>
+#include <span>
+
+namespace harlune::messaging {
+
+namespace {
+constexpr std::size_t kReadChunk = 8 * 1024;
+constexpr std::size_t kKeptBufferBytes = 64 * 1024;  // a larger buffer shrinks once drained
+}  // namespace
+
+FrameChannel::FrameChannel(asio::ip::tcp::socket socket, std::size_t maxBodyBytes)
+    : socket_(std::move(socket)), maxBodyBytes_(maxBodyBytes), buffer_(kReadChunk) {
+  asio::error_code ignored;
+  socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+}
+
+std::string FrameChannel::PeerText() const {
+  asio::error_code ec;
+  const auto endpoint = socket_.remote_endpoint(ec);
+  if (ec) return "unknown peer";
+  return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
+}
+
+void FrameChannel::StartReading() { ReadMore(); }
+
+void FrameChannel::ResumeReading() {
+  if (paused_) DeliverBuffered();
+}
+
+void FrameChannel::DeliverBuffered() {
+  paused_ = false;
+  while (!closed_) {
+    const std::size_t available = end_ - begin_;
+    if (available < kFrameHeaderBytes) break;
+    const uint32_t bodyBytes =
+        DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes>(buffer_.data() + begin_, kFrameHeaderBytes));
+    if (bodyBytes > maxBodyBytes_) {
+      End(ChannelEnd::TooLarge, "frame of " + std::to_string(bodyBytes) +
+                                    " bytes exceeds the limit of " + std::to_string(maxBodyBytes_) +
+                                    " bytes");
+      return;
+    }
+    if (available - kFrameHeaderBytes < bodyBytes) break;
+    if (!CanDeliver()) {
+      paused_ = true;
+      return;
+    }
+    Frame frame;
+    try {
+      frame = DecodeFrameBody(
+          std::span<const uint8_t>(buffer_.data() + begin_ + kFrameHeaderBytes, bodyBytes));
+    } catch (const FrameError& e) {
+      End(ChannelEnd::Malformed, e.what());
+      return;
+    }
+    begin_ += kFrameHeaderBytes + bodyBytes;
+    OnFrame(std::move(frame));
+  }
+  ReadMore();
+}
+
+void FrameChannel::ReadMore() {
+  if (reading_ || closed_ || paused_) return;
+  const std::size_t available = end_ - begin_;
+  if (available == 0) {
+    begin_ = end_ = 0;
+    if (buffer_.size() > kKeptBufferBytes) {
+      buffer_.resize(kReadChunk);
+      buffer_.shrink_to_fit();
+    }
+  } else if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, available);
+    begin_ = 0;
+    end_ = available;
+  }
+  std::size_t wanted = end_ + kReadChunk;
+  if (available >= kFrameHeaderBytes) {
+    // A partial frame whose size is already checked: make room for all of it.
+    const std::size_t frameBytes =
+        kFrameHeaderBytes +
+        DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes>(buffer_.data(), kFrameHeaderBytes));
+    wanted = std::max(wanted, frameBytes);
+  }
+  if (buffer_.size() < wanted) buffer_.resize(wanted);
+
+  reading_ = true;
+  socket_.async_read_some(
+      asio::buffer(buffer_.data() + end_, buffer_.size() - end_),
+      [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
+        self->reading_ = false;
+        if (self->closed_) return;
+        if (ec == asio::error::eof) {
+          if (self->MidFrame())
+            self->End(ChannelEnd::Truncated, "connection closed inside a frame (truncated frame)");
+          else
+            self->End(ChannelEnd::Closed, "connection closed by the peer");
+          return;
+        }
+        if (ec) {
+          self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
+          return;
+        }
+        self->end_ += bytes;
+        self->DeliverBuffered();
+      });
+}
+
+void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
+  if (closed_) {
+    if (done) done(false);
+    return;
+  }
+  queued_.push_back({std::move(frame), std::move(done)});
+  if (writing_.empty()) WriteBatch();
+}
+
+void FrameChannel::WriteBatch() {
+  writing_.swap(queued_);
+  batch_.clear();
+  for (const auto& w : writing_) batch_.push_back(asio::buffer(w.bytes));
+  asio::async_write(socket_, batch_,
+                    [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+                      if (self->closed_) {
+                        self->writing_.clear();  // Close has reported them
+                        return;
+                      }
+                      if (ec) {
+                        self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
+                        return;
+                      }
+                      std::vector<QueuedWrite> written = std::move(self->writing_);
+                      self->writing_.clear();
+                      ReportWrites(written, true);
+                      if (self->writing_.empty() && !self->queued_.empty() && !self->closed_)
+                        self->WriteBatch();
+                    });
+}
+
+void FrameChannel::ReportWrites(std::vector<QueuedWrite>& writes, bool written) {
+  for (auto& w : writes) {
+    if (!w.done) continue;
+    WriteDone done = std::move(w.done);
+    w.done = nullptr;
+    done(written);
+  }
+}
+
+void FrameChannel::End(ChannelEnd end, const std::string& description) {
+  if (closed_) return;
+  OnEnd(end, description);
+  Close();
+}
+
+void FrameChannel::Close() {
+  if (closed_) return;
+  closed_ = true;
+  asio::error_code ignored;
+  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+  socket_.close(ignored);
+  // The bytes of a write under way stay alive until its handler has run.
+  ReportWrites(writing_, false);
+  std::vector<QueuedWrite> queued = std::move(queued_);
+  queued_.clear();
+  ReportWrites(queued, false);
+}
+
+}  // namespace harlune::messaging

@@ -1,0 +1,21 @@
+#pragma once
+// One HTTP or HTTPS GET of a web address, reporting the status line of the answer.
+
+#include <chrono>
+#include <string>
+
+namespace harlune::platform {
+
+struct HttpStatus {
+  long code = 0;           // the HTTP status code; 0 when no answer came
+  std::string text;        // the status line's reason text, or the transfer's error when no answer came
+};
+
+// Fetches url (http or https only; redirects are not followed; the body is read and dropped).
+// Never raises for network failures: they answer code 0.
+HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout);
+
+// The address with any user name and password removed, fit for a log line.
+std::string UrlWithoutCredentials(const std::string& url);
+
+}  // namespace harlune::platform

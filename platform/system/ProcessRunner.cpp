@@ -1,0 +1,133 @@
+#include "platform/system/ProcessRunner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include "platform/system/SystemError.h"
+
+extern char** environ;
+
+namespace harlune::platform {
+
+namespace {
+
+class FileDescriptor {
+ public:
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+class SpawnSettings {
+ public:
+  explicit SpawnSettings(int stdoutFd) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    // A group of its own, so that a time-out kills whatever the tool started as well.
+    posix_spawnattr_setpgroup(&attributes_, 0);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGTERM);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    sigset_t noneBlocked;
+    sigemptyset(&noneBlocked);
+    posix_spawnattr_setsigmask(&attributes_, &noneBlocked);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  SpawnSettings(const SpawnSettings&) = delete;
+  SpawnSettings& operator=(const SpawnSettings&) = delete;
+  ~SpawnSettings() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  const posix_spawn_file_actions_t* actions() const { return &actions_; }
+  const posix_spawnattr_t* attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+int ReapChild(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Waits until the child has ended or the time is up; true when it has ended.
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeLimit) {
+  FileDescriptor processFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+  if (processFd.get() < 0) throw std::runtime_error("Unable to watch process: " + SystemErrorText(errno));
+  const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  for (;;) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd watch{processFd.get(), POLLIN, 0};
+    const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
+    if (ready > 0) return true;
+    if (ready < 0 && errno != EINTR) throw std::runtime_error("Unable to wait for process: " + SystemErrorText(errno));
+  }
+}
+
+}  // namespace
+
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
+                         std::chrono::milliseconds timeLimit) {
+  if (argv.empty() || argv.front().empty()) throw std::runtime_error("No program given to run");
+  FileDescriptor output(::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+  if (output.get() < 0) {
+    throw std::runtime_error("Unable to open " + stdoutFile.string() + ": " + SystemErrorText(errno));
+  }
+  std::vector<char*> arguments;
+  arguments.reserve(argv.size() + 1);
+  for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
+  arguments.push_back(nullptr);
+
+  const SpawnSettings settings(output.get());
+  pid_t pid = -1;
+  if (::posix_spawnp(&pid, arguments[0], settings.actions(), settings.attributes(), arguments.data(), environ) != 0) {
+    return {};
+  }
+  ProcessResult result;
+  result.started = true;
+  bool ended = false;
+  try {
+    ended = WaitForExit(pid, timeLimit);
+  } catch (...) {
+    ::kill(-pid, SIGKILL);
+    ReapChild(pid);
+    throw;
+  }
+  if (!ended) {
+    ::kill(-pid, SIGKILL);
+    result.timedOut = true;
+  }
+  result.exitCode = ReapChild(pid);
+  if (result.timedOut) result.exitCode = -1;
+  return result;
+}
+
+}  // namespace harlune::platform

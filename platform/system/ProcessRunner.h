@@ -1,0 +1,25 @@
+#pragma once
+// Starts an outside tool without a shell and waits for it, with a time limit.
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace harlune::platform {
+
+struct ProcessResult {
+  bool started = false;   // false when the program could not be found or executed
+  bool timedOut = false;  // true when the time limit ran out and the tool was killed
+  int exitCode = -1;      // the exit status; -1 when killed by a signal or not started
+};
+
+// Runs argv[0] (looked up on PATH when it holds no '/', like execvp) with the arguments argv[1..],
+// never through a shell. Standard input is /dev/null, standard output goes to stdoutFile
+// (opened for writing and truncated; created with mode 0600 when missing), standard error to /dev/null.
+// The tool runs in a process group of its own; when timeLimit runs out the whole group is killed
+// with SIGKILL. Raises std::runtime_error when argv is empty or the output file cannot be opened.
+ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
+                         std::chrono::milliseconds timeLimit);
+
+}  // namespace harlune::platform

@@ -1,0 +1,40 @@
+#pragma once
+// The agent's systemd unit: its text, and installing and removing it.
+
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+namespace harlune::platform {
+
+inline constexpr const char* kServiceName = "HlAgent";
+inline constexpr const char* kServiceUnitName = "HlAgent.service";
+inline constexpr const char* kServiceDisplayName = "HLAgent";
+inline constexpr const char* kServiceDescription = "Harlune Agent Service";
+inline constexpr const char* kDefaultUnitFolder = "/etc/systemd/system";
+
+// The unit that runs `program --run` as a notify-type service started with the system.
+// Raises when the path cannot be written into a unit (it holds a line break).
+std::string AgentUnitText(const std::filesystem::path& program);
+
+// The program path as an ExecStart word: double-quoted when it holds a blank, with the
+// characters that systemd would expand (%, $, \, ") escaped.
+std::string UnitExecPath(const std::filesystem::path& program);
+
+// $HARLUNE_UNIT_DIR when set, else /etc/systemd/system.
+std::filesystem::path UnitFolder();
+std::filesystem::path AgentUnitPath();
+
+// Whether this machine runs systemd (its runtime folder exists).
+bool SystemdRuns();
+// Whether this process was started by systemd as a service.
+bool RunsUnderSystemd();
+
+// Writes the unit for program into UnitFolder() and, when systemd runs and the unit folder is
+// the system's, reloads systemd and enables the unit. Progress goes to out. Raises on failure;
+// a machine without systemd is no failure (out says what is left to do).
+void InstallAgentService(const std::filesystem::path& program, std::ostream& out);
+// Disables (as above) and removes the unit. Raises when it is not installed or cannot be removed.
+void UninstallAgentService(std::ostream& out);
+
+}  // namespace harlune::platform

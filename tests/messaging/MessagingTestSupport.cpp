@@ -1,0 +1,137 @@
+#include "MessagingTestSupport.h"
+
+#include <span>
+
+#include "protocol/Protocol.h"
+
+namespace harlune::messaging::testing {
+
+LogSink LogCapture::Sink() {
+  return [this](const std::string& line) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+    changed_.notify_all();
+  };
+}
+
+bool LogCapture::WaitForLine(const std::string& text, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] {
+    for (const auto& line : lines_)
+      if (line.find(text) != std::string::npos) return true;
+    return false;
+  });
+}
+
+std::vector<std::string> LogCapture::Lines() {
+  std::lock_guard lock(mutex_);
+  return lines_;
+}
+
+CompletionHandler Completions::Handler() {
+  return [this](Completion completion) {
+    std::lock_guard lock(mutex_);
+    completions_.push_back(std::move(completion));
+    changed_.notify_all();
+  };
+}
+
+bool Completions::WaitFor(std::size_t count, std::chrono::milliseconds timeout) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, timeout, [&] { return completions_.size() >= count; });
+}
+
+std::vector<Completion> Completions::Taken() {
+  std::lock_guard lock(mutex_);
+  return completions_;
+}
+
+std::size_t Completions::Count() {
+  std::lock_guard lock(mutex_);
+  return completions_.size();
+}
+
+ListenerOptions TestListenerOptions(LogCapture& log) {
+  ListenerOptions options;
+  options.profileId = kProfile;
+  options.log = log.Sink();
+  return options;
+}
+
+SenderOptions TestSenderOptions() {
+  SenderOptions options;
+  options.profileId = kProfile;
+  return options;
+}
+
+std::string PortText(uint16_t port) { return std::to_string(port); }
+
+std::string ClosedPort() {
+  asio::io_context io;
+  asio::ip::tcp::acceptor acceptor(io, asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0));
+  return PortText(acceptor.local_endpoint().port());
+}
+
+CommandMessage Command(int32_t commandId) {
+  CommandMessage message;
+  message.commandId = commandId;
+  message.document.SetInt(protocol::kParameterGroup, protocol::key::AgentId, 7);
+  return message;
+}
+
+RawClient::RawClient(uint16_t port) : socket_(io_) {
+  socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+}
+
+void RawClient::WriteBytes(const std::vector<uint8_t>& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+
+bool RawClient::ReadExactly(uint8_t* data, std::size_t size, std::chrono::milliseconds timeout) {
+  asio::error_code result = asio::error::would_block;
+  asio::async_read(socket_, asio::buffer(data, size),
+                   [&result](const asio::error_code& ec, std::size_t) { result = ec; });
+  io_.restart();
+  io_.run_for(timeout);
+  if (result == asio::error::would_block) {
+    socket_.cancel();
+    io_.restart();
+    io_.run();
+    return false;
+  }
+  return !result;
+}
+
+std::optional<Frame> RawClient::ReadFrame(std::chrono::milliseconds timeout) {
+  std::array<uint8_t, kFrameHeaderBytes> header{};
+  if (!ReadExactly(header.data(), header.size(), timeout)) return std::nullopt;
+  std::vector<uint8_t> body(DecodeFrameLength(header));
+  if (!ReadExactly(body.data(), body.size(), timeout)) return std::nullopt;
+  return DecodeFrameBody(body);
+}
+
+bool RawClient::WaitForClose(std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  uint8_t byte = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    asio::error_code result = asio::error::would_block;
+    asio::async_read(socket_, asio::buffer(&byte, 1),
+                     [&result](const asio::error_code& ec, std::size_t) { result = ec; });
+    io_.restart();
+    io_.run_until(deadline);
+    if (result == asio::error::would_block) {
+      socket_.cancel();
+      io_.restart();
+      io_.run();
+      return false;
+    }
+    if (result) return true;  // end of stream or reset: closed
+  }
+  return false;
+}
+
+Frame RequestFrame(uint64_t requestId, int32_t commandId, const std::string& profile) {
+  Frame frame{FrameKind::Request, requestId, commandId, profile, {}};
+  frame.document.SetInt(protocol::kParameterGroup, protocol::key::AgentId, 7);
+  return frame;
+}
+
+}  // namespace harlune::messaging::testing
