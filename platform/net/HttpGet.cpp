@@ -3,24 +3,14 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
+
+#include "platform/net/CurlEasy.h"
 
 namespace harlune::platform {
 
 namespace {
-
-void InitialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("Unable to initialise libcurl");
-  });
-}
-
-struct CurlHandleDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 
 std::string_view TrimLineEnd(std::string_view text) {
   while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.remove_suffix(1);
@@ -45,8 +35,7 @@ size_t DropBody(char*, size_t size, size_t count, void*) { return size * count; 
 }  // namespace
 
 HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout) {
-  InitialiseCurlOnce();
-  const std::unique_ptr<CURL, CurlHandleDeleter> curl(curl_easy_init());
+  const CurlEasyHandle curl = NewCurlEasyHandle();
   if (!curl) throw std::runtime_error("Unable to create an HTTP client");
   HttpStatus status;
   CURL* handle = curl.get();

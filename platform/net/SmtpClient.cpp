@@ -8,26 +8,17 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/net/CurlEasy.h"
+
 namespace harlune::platform {
 
 namespace {
 
 constexpr long kFirstRefusalCode = 400;
 
-struct CurlDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct SlistDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-
-void InitialiseCurlOnce() {
-  static const bool initialised = [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw SmtpError("Unable to initialise libcurl");
-    return true;
-  }();
-  (void)initialised;
-}
 
 std::string TrimBlanks(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
@@ -91,13 +82,12 @@ void Set(CURL* curl, CURLoption option, T value) {
 bool IsPlainSmtpPort(const std::string& port, const std::string& plainPort) { return TrimBlanks(port) == plainPort; }
 
 SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options) {
-  InitialiseCurlOnce();
   CheckAddress(message.sender, "sender");
   CheckAddress(message.recipient, "recipient");
   const std::string url =
       std::string(IsPlainSmtpPort(message.port, options.plainPort) ? "smtp://" : "smtps://") + UrlHost(message.host) + UrlPort(message.port);
 
-  const std::unique_ptr<CURL, CurlDeleter> curl(curl_easy_init());
+  const CurlEasyHandle curl = NewCurlEasyHandle();
   if (!curl) throw SmtpError("Unable to set up the mail transfer");
   const std::unique_ptr<curl_slist, SlistDeleter> recipients(curl_slist_append(nullptr, message.recipient.c_str()));
   if (!recipients) throw SmtpError("Unable to set up the mail transfer");

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <stdexcept>
 
+#include "platform/system/FileDescriptor.h"
 #include "platform/system/SystemError.h"
 
 extern char** environ;
@@ -19,20 +20,6 @@ extern char** environ;
 namespace harlune::platform {
 
 namespace {
-
-class FileDescriptor {
- public:
-  explicit FileDescriptor(int fd) : fd_(fd) {}
-  FileDescriptor(const FileDescriptor&) = delete;
-  FileDescriptor& operator=(const FileDescriptor&) = delete;
-  ~FileDescriptor() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int get() const { return fd_; }
-
- private:
-  int fd_;
-};
 
 class SpawnSettings {
  public:

@@ -10,28 +10,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "tests/fixtures/TempFolder.h"
+
 namespace harlune::agent::test {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "harlune-agent-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const std::filesystem::path& path() const { return path_; }
-  // The folder as the agent names it, with its trailing "/".
-  std::string folder() const { return path_.string() + "/"; }
-
- private:
-  std::filesystem::path path_;
-};
+using TempDir = harlune::testing::TempFolder;
 
 // Sets (or, given nothing, unsets) an environment variable until the end of the scope.
 class ScopedEnv {

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "TempFolder.h"
+#include "tests/fixtures/TempFolder.h"
 #include "platform/system/DataProtection.h"
 
 using harlune::platform::DataProtection;
@@ -14,7 +14,7 @@ namespace {
 class DataProtectionTest : public ::testing::Test {
  protected:
   std::filesystem::path KeyFile() const { return folder_.path() / "keys" / "test.key"; }
-  harlune::test::TempFolder folder_;
+  harlune::testing::TempFolder folder_;
 };
 
 std::string ErrorOf(const std::function<void()>& action) {

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "SmtpServerProcess.h"
-#include "TempFolder.h"
+#include "tests/fixtures/TempFolder.h"
 #include "console/model/SendEmail.h"
 
 using namespace harlune::model;
@@ -39,7 +39,7 @@ class SendEmailTest : public ::testing::Test {
  protected:
   // A self-signed certificate for 127.0.0.1, made once for all TLS cases.
   static void SetUpTestSuite() {
-    certs_ = std::make_unique<harlune::test::TempFolder>();
+    certs_ = std::make_unique<harlune::testing::TempFolder>();
     RunProgram({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
          "-keyout", KeyFile(), "-out", CertFile(), "-days", "2", "-subj", "/CN=127.0.0.1", "-addext",
          "subjectAltName=IP:127.0.0.1", "-batch"});
@@ -76,7 +76,7 @@ class SendEmailTest : public ::testing::Test {
     return "no error";
   }
 
-  static inline std::unique_ptr<harlune::test::TempFolder> certs_;
+  static inline std::unique_ptr<harlune::testing::TempFolder> certs_;
 };
 
 const char* const kExpectedContent =

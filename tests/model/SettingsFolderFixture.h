@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "TempFolder.h"
+#include "tests/fixtures/TempFolder.h"
 #include "console/model/HLAdminCB.h"
 
 namespace harlune::test {
@@ -33,7 +33,7 @@ class SettingsFolderFixture : public ::testing::Test {
   }
 
  private:
-  TempFolder data_;
+  testing::TempFolder data_;
 };
 
 }  // namespace harlune::test
