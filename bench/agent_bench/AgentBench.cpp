@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <asio.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -55,7 +54,8 @@ std::string NeedValue(const std::vector<std::string>& args, std::size_t& i) {
 std::size_t ParseCount(const std::string& text, const char* what) {
   std::size_t used = 0;
   const unsigned long long value = std::stoull(text, &used);
-  if (used != text.size() || value == 0) throw std::invalid_argument(std::string(what) + " must be a positive number");
+  if (used != text.size() || value == 0)
+    throw std::invalid_argument(std::string(what) + " must be a positive number");
   return static_cast<std::size_t>(value);
 }
 
@@ -65,8 +65,11 @@ void ExpectPortFree(const std::string& port) {
   asio::error_code ec;
   probe.open(asio::ip::tcp::v4(), ec);
   probe.set_option(asio::socket_base::reuse_address(true), ec);
-  probe.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), static_cast<uint16_t>(std::stoi(port))), ec);
-  if (ec) throw std::runtime_error("Port " + port + " is in use (" + ec.message() + "); stop the agent that holds it");
+  probe.bind(asio::ip::tcp::endpoint(asio::ip::address_v4::any(), static_cast<uint16_t>(std::stoi(port))),
+             ec);
+  if (ec)
+    throw std::runtime_error("Port " + port + " is in use (" + ec.message() +
+                             "); stop the agent that holds it");
 }
 
 double Megabytes(long kb) { return static_cast<double>(kb) / 1024.0; }
@@ -81,7 +84,9 @@ int RunInProcess(const LoadOptions& options) {
   harlune::messaging::Listener listener(listenerOptions);
   listener.RegisterHandler(
       proto::cmd::AgentHeartBeat,
-      [](harlune::messaging::CommandMessage& m) { m.document.SetInt(proto::kResultGroup, proto::key::AgentReplied, 0); },
+      [](harlune::messaging::CommandMessage& m) {
+        m.document.SetInt(proto::kResultGroup, proto::key::AgentReplied, 0);
+      },
       harlune::messaging::Dispatch::Inline);
   listener.Start("127.0.0.1", "0");
   std::printf("Harlune messaging benchmark (listener in this process), %u CPUs, heartbeat frame %zu bytes\n",
@@ -109,9 +114,12 @@ int RunAgent(const LoadOptions& options) {
               options.agent.c_str(), static_cast<int>(agent.Pid()), std::thread::hardware_concurrency(),
               HeartbeatFrameBytes());
   PrintFigures(measured);
-  for (const auto& [when, memory] : {std::pair{"after start", idle}, std::pair{"after the load", idleAfterLoad}})
-    std::printf("agent idle resident memory %-15s %6.1f MB (own heap and stacks %.1f MB, program and libraries %.1f MB)\n",
-                when, Megabytes(memory.totalKb), Megabytes(memory.anonKb), Megabytes(memory.fileKb));
+  for (const auto& [when, memory] :
+       {std::pair{"after start", idle}, std::pair{"after the load", idleAfterLoad}})
+    std::printf(
+        "agent idle resident memory %-15s %6.1f MB (own heap and stacks %.1f MB, program and libraries %.1f "
+        "MB)\n",
+        when, Megabytes(memory.totalKb), Megabytes(memory.anonKb), Megabytes(memory.fileKb));
   std::printf("agent stopped with SIGTERM: exit status %d\n", exitStatus);
   return exitStatus == 0 ? 0 : 1;
 }
@@ -123,16 +131,26 @@ int Main(const std::vector<std::string>& args) {
   load.agent = DefaultAgentPath();
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
-    if (a == "--once") once = true;
-    else if (a == "--host") request.host = NeedValue(args, i);
-    else if (a == "--port") request.port = NeedValue(args, i);
-    else if (a == "--command") request.commandId = static_cast<int32_t>(std::stol(NeedValue(args, i)));
-    else if (a == "--param") request.params.push_back(NeedValue(args, i));
-    else if (a == "--timeout") request.timeout = std::chrono::milliseconds(ParseCount(NeedValue(args, i), "--timeout"));
-    else if (a == "--agent") load.agent = NeedValue(args, i);
-    else if (a == "--count") load.count = ParseCount(NeedValue(args, i), "--count");
-    else if (a == "--in-process") load.inProcess = true;
-    else throw std::invalid_argument("Unknown argument " + a);
+    if (a == "--once")
+      once = true;
+    else if (a == "--host")
+      request.host = NeedValue(args, i);
+    else if (a == "--port")
+      request.port = NeedValue(args, i);
+    else if (a == "--command")
+      request.commandId = static_cast<int32_t>(std::stol(NeedValue(args, i)));
+    else if (a == "--param")
+      request.params.push_back(NeedValue(args, i));
+    else if (a == "--timeout")
+      request.timeout = std::chrono::milliseconds(ParseCount(NeedValue(args, i), "--timeout"));
+    else if (a == "--agent")
+      load.agent = NeedValue(args, i);
+    else if (a == "--count")
+      load.count = ParseCount(NeedValue(args, i), "--count");
+    else if (a == "--in-process")
+      load.inProcess = true;
+    else
+      throw std::invalid_argument("Unknown argument " + a);
   }
   if (once) {
     if (request.commandId == 0) throw std::invalid_argument("--once needs --command ID");

@@ -75,8 +75,10 @@ AgentProcess::Resident AgentProcess::ResidentMemory() const {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
     const std::string name = line.substr(0, colon);
-    long* field = name == "VmRSS" ? &resident.totalKb : name == "RssAnon" ? &resident.anonKb
-                : name == "RssFile" ? &resident.fileKb : nullptr;
+    long* field = name == "VmRSS"     ? &resident.totalKb
+                  : name == "RssAnon" ? &resident.anonKb
+                  : name == "RssFile" ? &resident.fileKb
+                                      : nullptr;
     if (field != nullptr) *field = std::stol(line.substr(colon + 1));
   }
   return resident;

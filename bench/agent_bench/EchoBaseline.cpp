@@ -11,16 +11,19 @@ using asio::ip::tcp;
 
 class EchoSession : public std::enable_shared_from_this<EchoSession> {
  public:
-  explicit EchoSession(tcp::socket socket) : socket_(std::move(socket)) { socket_.set_option(tcp::no_delay(true)); }
+  explicit EchoSession(tcp::socket socket) : socket_(std::move(socket)) {
+    socket_.set_option(tcp::no_delay(true));
+  }
   void ReadHeader() {
-    asio::async_read(socket_, asio::buffer(header_), [self = shared_from_this()](asio::error_code ec, std::size_t) {
-      if (ec) return;
-      const uint32_t bodyBytes = uint32_t{self->header_[0]} | uint32_t{self->header_[1]} << 8 |
-                                 uint32_t{self->header_[2]} << 16 | uint32_t{self->header_[3]} << 24;
-      self->frame_.resize(4 + bodyBytes);
-      std::copy(self->header_.begin(), self->header_.end(), self->frame_.begin());
-      self->ReadBody();
-    });
+    asio::async_read(
+        socket_, asio::buffer(header_), [self = shared_from_this()](asio::error_code ec, std::size_t) {
+          if (ec) return;
+          const uint32_t bodyBytes = uint32_t{self->header_[0]} | uint32_t{self->header_[1]} << 8 |
+                                     uint32_t{self->header_[2]} << 16 | uint32_t{self->header_[3]} << 24;
+          self->frame_.resize(4 + bodyBytes);
+          std::copy(self->header_.begin(), self->header_.end(), self->frame_.begin());
+          self->ReadBody();
+        });
   }
 
  private:
@@ -31,9 +34,10 @@ class EchoSession : public std::enable_shared_from_this<EchoSession> {
                      });
   }
   void WriteBack() {
-    asio::async_write(socket_, asio::buffer(frame_), [self = shared_from_this()](asio::error_code ec, std::size_t) {
-      if (!ec) self->ReadHeader();
-    });
+    asio::async_write(socket_, asio::buffer(frame_),
+                      [self = shared_from_this()](asio::error_code ec, std::size_t) {
+                        if (!ec) self->ReadHeader();
+                      });
   }
 
   tcp::socket socket_;
@@ -55,7 +59,8 @@ void Connect(tcp::socket& socket, uint16_t port) {
 
 std::vector<std::unique_ptr<asio::io_context>> MakeContexts(std::size_t count) {
   std::vector<std::unique_ptr<asio::io_context>> contexts;
-  for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i) contexts.push_back(std::make_unique<asio::io_context>(1));
+  for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
+    contexts.push_back(std::make_unique<asio::io_context>(1));
   return contexts;
 }
 
@@ -115,7 +120,8 @@ void EchoRunner::RoundTrip() {
   sentAt_ = Clock::now();
   asio::async_write(socket_, asio::buffer(frame_), [this](asio::error_code ec, std::size_t) {
     if (ec) return Finish(ec);
-    asio::async_read(socket_, asio::buffer(reply_), [this](asio::error_code readError, std::size_t) { Finish(readError); });
+    asio::async_read(socket_, asio::buffer(reply_),
+                     [this](asio::error_code readError, std::size_t) { Finish(readError); });
   });
 }
 

@@ -4,7 +4,6 @@
 // heartbeats.
 
 #include <asio.hpp>
-
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

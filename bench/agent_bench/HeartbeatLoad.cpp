@@ -29,7 +29,8 @@ struct HeartbeatRunner::Batch {
 messaging::CommandMessage HeartbeatCommand() {
   messaging::CommandMessage message;
   message.commandId = proto::cmd::AgentHeartBeat;
-  for (std::string_view key : proto::kJobParameterKeys) message.document.SetString(proto::kParameterGroup, key, "");
+  for (std::string_view key : proto::kJobParameterKeys)
+    message.document.SetString(proto::kParameterGroup, key, "");
   for (std::string_view key : {proto::key::JobType, proto::key::AgentId, proto::key::Attempts,
                                proto::key::DiskDrive, proto::key::JobId})
     message.document.SetInt(proto::kParameterGroup, key, 0);
@@ -81,7 +82,8 @@ void HeartbeatRunner::SendNext() {
 void HeartbeatRunner::OnComplete(const messaging::Completion& completion) {
   if (roundTrips_ != nullptr) roundTrips_->push_back(Clock::now() - sentAt_);
   if (completion.status == messaging::SendStatus::Answered &&
-      completion.document.ReadInt(proto::kResultGroup, proto::key::AgentReplied, proto::kMissingYesNo) == proto::kYes)
+      completion.document.ReadInt(proto::kResultGroup, proto::key::AgentReplied, proto::kMissingYesNo) ==
+          proto::kYes)
     ++answered_;
   else
     ++failures_;

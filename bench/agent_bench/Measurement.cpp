@@ -49,8 +49,8 @@ double PerSecond(std::size_t count, Clock::duration elapsed) {
   return seconds > 0 ? static_cast<double>(count) / seconds : 0;
 }
 
-RateFigures MeasureRate(const std::string& port, uint16_t echoPort, std::size_t frameBytes, std::size_t senders,
-                        std::size_t count) {
+RateFigures MeasureRate(const std::string& port, uint16_t echoPort, std::size_t frameBytes,
+                        std::size_t senders, std::size_t count) {
   std::vector<std::unique_ptr<HeartbeatRunner>> heartbeats;
   std::vector<std::unique_ptr<EchoRunner>> echoes;
   for (std::size_t i = 0; i < senders; ++i) {
@@ -74,7 +74,8 @@ RateFigures MeasureRate(const std::string& port, uint16_t echoPort, std::size_t 
 }
 
 void PrintRow(const std::string& what, double messaging, double raw, const char* unit) {
-  std::printf("%-36s %12.1f %12.1f %8.2fx  %s\n", what.c_str(), messaging, raw, raw > 0 ? messaging / raw : 0.0, unit);
+  std::printf("%-36s %12.1f %12.1f %8.2fx  %s\n", what.c_str(), messaging, raw,
+              raw > 0 ? messaging / raw : 0.0, unit);
 }
 
 }  // namespace
@@ -119,8 +120,8 @@ void PrintFigures(const Figures& f) {
   PrintRow("  p99 beside a blocking TCP client", f.heartbeat.p99Us, f.blockingEcho.p99Us, "us");
   std::size_t failures = f.heartbeat.failures + f.echo.failures + f.blockingEcho.failures;
   for (const RateFigures& rate : f.rates) {
-    PrintRow("per second, " + std::to_string(rate.senders) + " sender(s)", rate.messagingPerSecond, rate.rawPerSecond,
-             "commands/s");
+    PrintRow("per second, " + std::to_string(rate.senders) + " sender(s)", rate.messagingPerSecond,
+             rate.rawPerSecond, "commands/s");
     failures += rate.failures;
   }
   std::printf("failed heartbeats or echoes: %zu\n", failures);

@@ -3,9 +3,8 @@
 #include <charconv>
 #include <future>
 #include <iostream>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "platform/messaging/Sender.h"
 #include "protocol/Protocol.h"
@@ -24,16 +23,18 @@ bool IsInteger(const std::string& text) {
 
 nlohmann::json GroupJson(const messaging::Group& group) {
   nlohmann::json out = nlohmann::json::object();
-  for (const auto& [key, value] : group)
-    std::visit([&out, &key](const auto& v) { out[key] = v; }, value);
+  for (const auto& [key, value] : group) std::visit([&out, &key](const auto& v) { out[key] = v; }, value);
   return out;
 }
 
 const char* StatusText(messaging::SendStatus status) {
   switch (status) {
-    case messaging::SendStatus::Answered: return "answered";
-    case messaging::SendStatus::TimedOut: return "timed out";
-    case messaging::SendStatus::Undeliverable: return "undeliverable";
+    case messaging::SendStatus::Answered:
+      return "answered";
+    case messaging::SendStatus::TimedOut:
+      return "timed out";
+    case messaging::SendStatus::Undeliverable:
+      return "undeliverable";
   }
   return "unknown";
 }
@@ -73,8 +74,9 @@ int RunOnce(const OnceRequest& request) {
               << request.commandId << ": " << StatusText(completion.status) << "\n";
     return 1;
   }
-  const nlohmann::json out = {{"Parameter", GroupJson(completion.document.GetGroup(protocol::kParameterGroup))},
-                              {"Result", GroupJson(completion.document.GetGroup(protocol::kResultGroup))}};
+  const nlohmann::json out = {
+      {"Parameter", GroupJson(completion.document.GetGroup(protocol::kParameterGroup))},
+      {"Result", GroupJson(completion.document.GetGroup(protocol::kResultGroup))}};
   std::cout << out.dump(2) << "\n";
   return 0;
 }

@@ -25,8 +25,7 @@ class Writer {
   // Writes the body length into the prefix reserved at the start.
   std::vector<uint8_t> Finish() {
     const uint32_t bodyBytes = Count(out_.size() - kFrameHeaderBytes);
-    for (std::size_t i = 0; i < kFrameHeaderBytes; ++i)
-      out_[i] = static_cast<uint8_t>(bodyBytes >> (8 * i));
+    for (std::size_t i = 0; i < kFrameHeaderBytes; ++i) out_[i] = static_cast<uint8_t>(bodyBytes >> (8 * i));
     return std::move(out_);
   }
 
@@ -133,8 +132,7 @@ Document ReadDocument(Reader& r) {
 
 FrameKind ReadKind(Reader& r) {
   const uint8_t kind = r.U8();
-  if (kind < static_cast<uint8_t>(FrameKind::Request) ||
-      kind > static_cast<uint8_t>(FrameKind::WrongProfile))
+  if (kind < static_cast<uint8_t>(FrameKind::Request) || kind > static_cast<uint8_t>(FrameKind::WrongProfile))
     throw FrameError("malformed frame: unknown frame kind");
   return static_cast<FrameKind>(kind);
 }
@@ -145,8 +143,8 @@ std::vector<uint8_t> EncodeFrame(const Frame& frame) {
   return EncodeFrame(frame.kind, frame.requestId, frame.commandId, frame.profileId, frame.document);
 }
 
-std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t commandId, std::string_view profileId,
-                                 const Document& document) {
+std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t commandId,
+                                 std::string_view profileId, const Document& document) {
   Writer w;
   w.U8(kFrameFormatVersion);
   w.U8(static_cast<uint8_t>(kind));

@@ -56,8 +56,8 @@ inline constexpr uint8_t kFrameFormatVersion = 1;
 // The whole frame: length prefix and body.
 std::vector<uint8_t> EncodeFrame(const Frame& frame);
 // The same from its parts, for a document that stays where it is.
-std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t commandId, std::string_view profileId,
-                                 const Document& document);
+std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t commandId,
+                                 std::string_view profileId, const Document& document);
 
 // The body length announced by a length prefix of kFrameHeaderBytes bytes.
 uint32_t DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes> header);

@@ -34,12 +34,11 @@ void FrameChannel::DeliverBuffered() {
   while (!closed_) {
     const std::size_t available = end_ - begin_;
     if (available < kFrameHeaderBytes) break;
-    const uint32_t bodyBytes =
-        DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes>(buffer_.data() + begin_, kFrameHeaderBytes));
+    const uint32_t bodyBytes = DecodeFrameLength(
+        std::span<const uint8_t, kFrameHeaderBytes>(buffer_.data() + begin_, kFrameHeaderBytes));
     if (bodyBytes > maxBodyBytes_) {
-      End(ChannelEnd::TooLarge, "frame of " + std::to_string(bodyBytes) +
-                                    " bytes exceeds the limit of " + std::to_string(maxBodyBytes_) +
-                                    " bytes");
+      End(ChannelEnd::TooLarge, "frame of " + std::to_string(bodyBytes) + " bytes exceeds the limit of " +
+                                    std::to_string(maxBodyBytes_) + " bytes");
       return;
     }
     if (available - kFrameHeaderBytes < bodyBytes) break;
@@ -49,8 +48,8 @@ void FrameChannel::DeliverBuffered() {
     }
     Frame frame;
     try {
-      frame = DecodeFrameBody(
-          std::span<const uint8_t>(buffer_.data() + begin_ + kFrameHeaderBytes, bodyBytes));
+      frame =
+          DecodeFrameBody(std::span<const uint8_t>(buffer_.data() + begin_ + kFrameHeaderBytes, bodyBytes));
     } catch (const FrameError& e) {
       End(ChannelEnd::Malformed, e.what());
       return;
@@ -86,25 +85,25 @@ void FrameChannel::ReadMore() {
   if (buffer_.size() < wanted) buffer_.resize(wanted);
 
   reading_ = true;
-  socket_.async_read_some(
-      asio::buffer(buffer_.data() + end_, buffer_.size() - end_),
-      [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
-        self->reading_ = false;
-        if (self->closed_) return;
-        if (ec == asio::error::eof) {
-          if (self->MidFrame())
-            self->End(ChannelEnd::Truncated, "connection closed inside a frame (truncated frame)");
-          else
-            self->End(ChannelEnd::Closed, "connection closed by the peer");
-          return;
-        }
-        if (ec) {
-          self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
-          return;
-        }
-        self->end_ += bytes;
-        self->DeliverBuffered();
-      });
+  socket_.async_read_some(asio::buffer(buffer_.data() + end_, buffer_.size() - end_),
+                          [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
+                            self->reading_ = false;
+                            if (self->closed_) return;
+                            if (ec == asio::error::eof) {
+                              if (self->MidFrame())
+                                self->End(ChannelEnd::Truncated,
+                                          "connection closed inside a frame (truncated frame)");
+                              else
+                                self->End(ChannelEnd::Closed, "connection closed by the peer");
+                              return;
+                            }
+                            if (ec) {
+                              self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
+                              return;
+                            }
+                            self->end_ += bytes;
+                            self->DeliverBuffered();
+                          });
 }
 
 void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
@@ -120,22 +119,20 @@ void FrameChannel::WriteBatch() {
   writing_.swap(queued_);
   batch_.clear();
   for (const auto& w : writing_) batch_.push_back(asio::buffer(w.bytes));
-  asio::async_write(socket_, batch_,
-                    [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
-                      if (self->closed_) {
-                        self->writing_.clear();  // Close has reported them
-                        return;
-                      }
-                      if (ec) {
-                        self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
-                        return;
-                      }
-                      std::vector<QueuedWrite> written = std::move(self->writing_);
-                      self->writing_.clear();
-                      ReportWrites(written, true);
-                      if (self->writing_.empty() && !self->queued_.empty() && !self->closed_)
-                        self->WriteBatch();
-                    });
+  asio::async_write(socket_, batch_, [self = shared_from_this()](const asio::error_code& ec, std::size_t) {
+    if (self->closed_) {
+      self->writing_.clear();  // Close has reported them
+      return;
+    }
+    if (ec) {
+      self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
+      return;
+    }
+    std::vector<QueuedWrite> written = std::move(self->writing_);
+    self->writing_.clear();
+    ReportWrites(written, true);
+    if (self->writing_.empty() && !self->queued_.empty() && !self->closed_) self->WriteBatch();
+  });
 }
 
 void FrameChannel::ReportWrites(std::vector<QueuedWrite>& writes, bool written) {

@@ -1,11 +1,10 @@
 #pragma once
 // One TCP connection that carries frames: a buffered read loop that hands over every complete
 // frame, and a write queue that sends queued frames in batches. Used by the listener's
-// connections and the sender's peer connections. Every member function runs on the socket's
-// executor (a strand, or the only I/O thread).
+// connections and the sender's peer connections. Every member function runs on the one
+// thread of the socket's I/O context.
 
 #include <asio.hpp>
-
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,7 +72,7 @@ class FrameChannel : public std::enable_shared_from_this<FrameChannel> {
   std::vector<uint8_t> buffer_;
   std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
-  bool reading_ = false;   // a read is under way
+  bool reading_ = false;  // a read is under way
   bool paused_ = false;
   bool closed_ = false;
   std::vector<QueuedWrite> queued_;

@@ -39,7 +39,8 @@ struct SenderOptions {
   std::string profileId;
   Executor executor;  // runs every completion; empty runs it on the I/O thread
   std::size_t maxFrameBytes = 1024 * 1024;
-  std::function<void(const std::string&)> log;  // told when a completion run on the I/O thread raises; may be empty
+  std::function<void(const std::string&)>
+      log;  // told when a completion run on the I/O thread raises; may be empty
 };
 
 // The document as it goes on the wire: the "Parameter" keys "DepUserName" and "DepPassword",

@@ -22,10 +22,11 @@ Frame SampleFrame() {
 
 // The body of a frame with one group "G" holding one key "K" of the given type byte and value bytes.
 std::vector<uint8_t> OneKeyFrame(uint8_t type, std::vector<uint8_t> value) {
-  std::vector<uint8_t> body = {1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0,  // version, kind, id, command
-                               1, 0, 0, 0,                                              // 1 group
-                               1, 0, 0, 0, 'G', 1, 0, 0, 0,                             // "G", 1 key
-                               1, 0, 0, 0, 'K', type};                                  // "K", type
+  std::vector<uint8_t> body = {1, 1, 0, 0, 0,   0,   0, 0, 0,
+                               0, 1, 0, 0, 0,   0,   0, 0, 0,  // version, kind, id, command
+                               1, 0, 0, 0,                     // 1 group
+                               1, 0, 0, 0, 'G', 1,   0, 0, 0,  // "G", 1 key
+                               1, 0, 0, 0, 'K', type};         // "K", type
   body.insert(body.end(), value.begin(), value.end());
   std::vector<uint8_t> frame = {static_cast<uint8_t>(body.size()), 0, 0, 0};
   frame.insert(frame.end(), body.begin(), body.end());
@@ -40,8 +41,8 @@ TEST(Frame, RoundTripKeepsEveryValueAndType) {
 }
 
 TEST(Frame, EveryKindRoundTrips) {
-  for (FrameKind kind : {FrameKind::Request, FrameKind::Answer, FrameKind::UnknownCommand,
-                         FrameKind::WrongProfile}) {
+  for (FrameKind kind :
+       {FrameKind::Request, FrameKind::Answer, FrameKind::UnknownCommand, FrameKind::WrongProfile}) {
     Frame frame{kind, 1, 2, "p", {}};
     EXPECT_EQ(DecodeFrame(EncodeFrame(frame), 100), frame);
   }

@@ -39,7 +39,8 @@ class ListenerBadInput : public ::testing::Test {
   void ExpectStillServing() {
     Completions done;
     Sender sender(TestSenderOptions());
-    sender.Send("127.0.0.1", PortText(listener_->BoundPort()), Command(kHeartbeat), kGenerous, done.Handler());
+    sender.Send("127.0.0.1", PortText(listener_->BoundPort()), Command(kHeartbeat), kGenerous,
+                done.Handler());
     ASSERT_TRUE(done.WaitFor(1));
     EXPECT_EQ(done.Taken().at(0).status, SendStatus::Answered);
   }
@@ -129,7 +130,8 @@ TEST_F(ListenerBadInput, ManyRequestsInOneWriteAreAllAnswered) {
   RawClient client(Port());
   std::vector<uint8_t> burst;
   constexpr uint64_t kRequests = 200;  // more than a connection may have in flight at once
-  for (uint64_t id = 1; id <= kRequests; ++id) burst = Concat(std::move(burst), EncodeFrame(RequestFrame(id, kHeartbeat)));
+  for (uint64_t id = 1; id <= kRequests; ++id)
+    burst = Concat(std::move(burst), EncodeFrame(RequestFrame(id, kHeartbeat)));
   client.WriteBytes(burst);
   std::set<uint64_t> answered;
   for (uint64_t i = 0; i < kRequests; ++i) {

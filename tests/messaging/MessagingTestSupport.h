@@ -3,7 +3,6 @@
 // log, a collector of send completions, and a raw frame client for hand-made input.
 
 #include <asio.hpp>
-
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>

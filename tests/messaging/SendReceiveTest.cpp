@@ -229,8 +229,9 @@ class DroppingPeer {
   }
   static void Answer(asio::ip::tcp::socket& socket, const Frame& request) {
     asio::error_code ignored;
-    asio::write(socket, asio::buffer(EncodeFrame(Frame{FrameKind::Answer, request.requestId, request.commandId,
-                                                       kProfile, {}})),
+    asio::write(socket,
+                asio::buffer(EncodeFrame(
+                    Frame{FrameKind::Answer, request.requestId, request.commandId, kProfile, {}})),
                 ignored);
   }
 
@@ -351,8 +352,9 @@ TEST_P(SlowChecks, DoNotDelayTheHeartbeat) {
     gate->Wait();
     ++*finished;
   });
-  Handle(13, [](CommandMessage& m) { m.document.SetInt(kResult, key::AgentReplied, 0); },
-         param.heartbeatDispatch);
+  Handle(
+      13, [](CommandMessage& m) { m.document.SetInt(kResult, key::AgentReplied, 0); },
+      param.heartbeatDispatch);
   ListenerOptions options = TestListenerOptions(log_);
   options.workerThreads = param.workerThreads;
   Start(options);
@@ -491,7 +493,8 @@ TEST(ListenerStart, BusyPortRaisesWithTheAddress) {
     second.Start("127.0.0.1", port);
     ADD_FAILURE() << "second listener started";
   } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("Unable to listen on 127.0.0.1:" + port), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Unable to listen on 127.0.0.1:" + port), std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(second.IsListening());
   EXPECT_THROW(first.RegisterHandler(13, [](CommandMessage&) {}), std::logic_error);

@@ -22,7 +22,8 @@ const std::string kProfile = "urn:harlune.com:harlune";
 
 Frame JobRequest() {
   Frame frame{FrameKind::Request, 1, proto::cmd::CaptureDiskFree, kProfile, {}};
-  for (std::string_view key : proto::kJobParameterKeys) frame.document.SetString(proto::kParameterGroup, key, "");
+  for (std::string_view key : proto::kJobParameterKeys)
+    frame.document.SetString(proto::kParameterGroup, key, "");
   frame.document.SetInt(proto::kParameterGroup, proto::key::JobType, proto::cmd::CaptureDiskFree);
   frame.document.SetInt(proto::kParameterGroup, proto::key::DiskDrive, 3);
   frame.document.SetInt(proto::kParameterGroup, proto::key::JobId, 12);
@@ -58,7 +59,8 @@ int main(int argc, char** argv) {
     const std::vector<uint8_t> action = EncodeFrame(ActionAnswer());
     Write(folder, "valid-job-request.bin", job);
     Write(folder, "valid-action-answer.bin", action);
-    Write(folder, "valid-unknown-command.bin", EncodeFrame(Frame{FrameKind::UnknownCommand, 3, 77, kProfile, {}}));
+    Write(folder, "valid-unknown-command.bin",
+          EncodeFrame(Frame{FrameKind::UnknownCommand, 3, 77, kProfile, {}}));
     Write(folder, "valid-wrong-profile.bin", EncodeFrame(Frame{FrameKind::WrongProfile, 4, 13, "", {}}));
 
     Write(folder, "broken-truncated.bin", std::vector<uint8_t>(job.begin(), job.end() - 3));
