@@ -3,9 +3,10 @@
 namespace harlune::platform {
 
 CurlEasyHandle NewCurlEasyHandle() {
-  static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  const CurlLibrary& curl = LoadCurlLibrary();
+  static const bool initialised = curl.globalInit(CURL_GLOBAL_DEFAULT) == CURLE_OK;
   if (!initialised) return nullptr;
-  return CurlEasyHandle(curl_easy_init());
+  return CurlEasyHandle(curl.easyInit());
 }
 
 }  // namespace harlune::platform

@@ -1,18 +1,19 @@
 #pragma once
 
-#include <curl/curl.h>
-
 #include <memory>
+
+#include "platform/net/CurlLibrary.h"
 
 namespace harlune::platform {
 
 struct CurlEasyDeleter {
-  void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+  void operator()(CURL* handle) const { LoadCurlLibrary().easyCleanup(handle); }
 };
 using CurlEasyHandle = std::unique_ptr<CURL, CurlEasyDeleter>;
 
-// A new libcurl transfer handle, with libcurl's global set-up done once per process before the
-// first one. Empty when libcurl cannot be set up; the caller raises its own error then.
+// A new libcurl transfer handle, with libcurl loaded and its global set-up done once per process
+// before the first one. Raises std::runtime_error when libcurl cannot be loaded; empty when it
+// cannot be set up, and the caller raises its own error then.
 CurlEasyHandle NewCurlEasyHandle();
 
 }  // namespace harlune::platform

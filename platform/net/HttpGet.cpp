@@ -1,7 +1,5 @@
 #include "platform/net/HttpGet.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -37,23 +35,24 @@ size_t DropBody(char*, size_t size, size_t count, void*) { return size * count; 
 HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout) {
   const CurlEasyHandle curl = NewCurlEasyHandle();
   if (!curl) throw std::runtime_error("Unable to create an HTTP client");
+  const CurlLibrary& libcurl = LoadCurlLibrary();
   HttpStatus status;
   CURL* handle = curl.get();
-  curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-  curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
-  curl_easy_setopt(handle, CURLOPT_HEADERDATA, &status.text);
-  curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &DropBody);
-  const CURLcode outcome = curl_easy_perform(handle);
+  libcurl.easySetopt(handle, CURLOPT_URL, url.c_str());
+  libcurl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
+  libcurl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+  libcurl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);
+  libcurl.easySetopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
+  libcurl.easySetopt(handle, CURLOPT_HEADERFUNCTION, &OnHeaderLine);
+  libcurl.easySetopt(handle, CURLOPT_HEADERDATA, &status.text);
+  libcurl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &DropBody);
+  const CURLcode outcome = libcurl.easyPerform(handle);
   if (outcome != CURLE_OK) {
     status.code = 0;
-    status.text = curl_easy_strerror(outcome);
+    status.text = libcurl.easyStrerror(outcome);
     return status;
   }
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status.code);
+  libcurl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status.code);
   return status;
 }
 

@@ -1,7 +1,5 @@
 #include "platform/net/SmtpClient.h"
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -17,7 +15,7 @@ namespace {
 constexpr long kFirstRefusalCode = 400;
 
 struct SlistDeleter {
-  void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+  void operator()(curl_slist* list) const { LoadCurlLibrary().slistFreeAll(list); }
 };
 
 std::string TrimBlanks(std::string_view text) {
@@ -74,7 +72,18 @@ size_t ReadContent(char* buffer, size_t size, size_t count, void* userData) {
 
 template <typename T>
 void Set(CURL* curl, CURLoption option, T value) {
-  if (curl_easy_setopt(curl, option, value) != CURLE_OK) throw SmtpError("Unable to set up the mail transfer");
+  if (LoadCurlLibrary().easySetopt(curl, option, value) != CURLE_OK) throw SmtpError("Unable to set up the mail transfer");
+}
+
+CurlEasyHandle NewMailTransfer() {
+  CurlEasyHandle curl;
+  try {
+    curl = NewCurlEasyHandle();
+  } catch (const std::runtime_error& error) {
+    throw SmtpError(std::string("Unable to set up the mail transfer: ") + error.what());
+  }
+  if (!curl) throw SmtpError("Unable to set up the mail transfer");
+  return curl;
 }
 
 }  // namespace
@@ -87,9 +96,9 @@ SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& optio
   const std::string url =
       std::string(IsPlainSmtpPort(message.port, options.plainPort) ? "smtp://" : "smtps://") + UrlHost(message.host) + UrlPort(message.port);
 
-  const CurlEasyHandle curl = NewCurlEasyHandle();
-  if (!curl) throw SmtpError("Unable to set up the mail transfer");
-  const std::unique_ptr<curl_slist, SlistDeleter> recipients(curl_slist_append(nullptr, message.recipient.c_str()));
+  const CurlEasyHandle curl = NewMailTransfer();
+  const CurlLibrary& libcurl = LoadCurlLibrary();
+  const std::unique_ptr<curl_slist, SlistDeleter> recipients(libcurl.slistAppend(nullptr, message.recipient.c_str()));
   if (!recipients) throw SmtpError("Unable to set up the mail transfer");
 
   char errorText[CURL_ERROR_SIZE] = {};
@@ -117,13 +126,13 @@ SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& optio
   Set(handle, CURLOPT_READFUNCTION, &ReadContent);
   Set(handle, CURLOPT_READDATA, &upload);
 
-  const CURLcode result = curl_easy_perform(handle);
+  const CURLcode result = libcurl.easyPerform(handle);
   if (result == CURLE_OK) return SmtpOutcome::Accepted;
   long lastReply = 0;
-  curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &lastReply);
+  libcurl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &lastReply);
   if (result == CURLE_LOGIN_DENIED || lastReply >= kFirstRefusalCode) return SmtpOutcome::Refused;
   throw SmtpError("Unable to send the e-mail through " + message.host + ": " +
-                  (errorText[0] != '\0' ? std::string(errorText) : std::string(curl_easy_strerror(result))));
+                  (errorText[0] != '\0' ? std::string(errorText) : std::string(libcurl.easyStrerror(result))));
 }
 
 }  // namespace harlune::platform
