@@ -4,40 +4,32 @@
 //     plan of its statement;
 //   - LoadJobs of 10,000 jobs.
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "bench/db_bench/RawClient.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DateTime.h"
-#include "console/model/HLAdminCB.h"
 #include "console/model/SqlDateText.h"
 
 namespace {
 
 using harlune::model::TDBInterface;
-using Clock = std::chrono::steady_clock;
+using harlune::bench::Clock;
+using harlune::bench::Ms;
+using harlune::bench::Percentile;
+using harlune::bench::PrepareEmbeddedConsole;
+using harlune::bench::ScratchFolder;
 
 constexpr int kInserts = 2000;
 constexpr int kTotalResults = 1'000'000;
 constexpr int kJobResults = 30 * 24 * 60 * 2;  // 30 days at 30 seconds
 constexpr int kOtherJobs = 50;
 constexpr int kJobs = 10'000;
-
-double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-double Percentile(std::vector<double> samples, double share) {
-  std::sort(samples.begin(), samples.end());
-  const auto rank = static_cast<std::size_t>(share * static_cast<double>(samples.size() - 1) + 0.5);
-  return samples[rank];
-}
 
 template <typename TInsert>
 void Rate(const char* label, TInsert insert) {
@@ -55,37 +47,9 @@ void Rate(const char* label, TInsert insert) {
               *std::max_element(latencies.begin(), latencies.end()), kInserts);
 }
 
-class ScratchFolder {
- public:
-  ScratchFolder() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "harlune-db-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = pattern;
-  }
-  ~ScratchFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  const std::filesystem::path& Path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
-
 int Run() {
-  ScratchFolder folder;
-  setenv("XDG_DATA_HOME", (folder.Path() / "data").c_str(), 1);
-  if (geteuid() != 0 && std::getenv("FIREBIRD_LOCK") == nullptr) {
-    std::filesystem::create_directory(folder.Path() / "lock");
-    setenv("FIREBIRD_LOCK", (folder.Path() / "lock").c_str(), 1);
-  }
-  harlune::model::THLAdminCB settings;
-  settings.FirebirdHost = "";
-  settings.FirebirdDBLocation = folder.Path().string() + "/";
-  settings.FirebirdUsername = "SYSDBA";
-  settings.FirebirdPassword = "masterkey";
-  settings.WriteSettings();
-  const std::string path = settings.FirebirdDBLocation + "HARLUNE.FDB";
+  const ScratchFolder folder("harlune-db-bench");
+  const std::string path = PrepareEmbeddedConsole(folder);
 
   TDBInterface dbi("HarluneAdmin");
   dbi.CreateOrUpgradeDatabase(true);  // forced writes, the engine's default

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "SmtpServerProcess.h"
+#include "tests/fixtures/SmtpServerProcess.h"
 #include "tests/fixtures/TempFolder.h"
 #include "console/model/SendEmail.h"
 

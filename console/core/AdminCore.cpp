@@ -1,0 +1,130 @@
+#include "console/core/AdminCore.h"
+
+#include <QCoreApplication>
+
+#include <utility>
+
+#include "console/core/AdminCoreResultView.h"
+#include "console/core/AdminTexts.h"
+#include "console/core/NotificationThread.h"
+
+namespace harlune::core {
+
+TAdminCore::TAdminCore(IAdminPrompts& prompts, IAdminView& view, TAdminCoreOptions options, QObject* parent)
+    : QObject(parent),
+      Settings(std::make_unique<model::THLAdminCB>()),
+      Prompts(prompts),
+      View(view),
+      Options(std::move(options)) {
+  Log = std::make_unique<TLogList>(*Settings, model::TDateTimeTextContext{Options.Clock, Options.Format});
+  tmrRunJobs.setInterval(1000);
+  tmrRefreshJobs.setInterval(60000);
+  connect(&tmrRunJobs, &QTimer::timeout, this, [this] { Guarded([this] { tmrRunJobsTimer(); }); });
+  connect(&tmrRefreshJobs, &QTimer::timeout, this, [this] { Guarded([this] { tmrRefreshJobsTimer(); }); });
+}
+
+TAdminCore::~TAdminCore() {
+  tmrRunJobs.stop();
+  tmrRefreshJobs.stop();
+  // The sender's last completions are queued to this object and dropped with it.
+  Sender.reset();
+  Listener.reset();
+  NotificationThread.reset();
+  ResultHandler.reset();
+  ResultView.reset();
+  DBInterface.reset();
+}
+
+void TAdminCore::Guarded(const std::function<void()>& work) {
+  try {
+    work();
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+}
+
+void TAdminCore::Continue(std::chrono::milliseconds after, void (TAdminCore::*step)()) {
+  QTimer::singleShot(after, this, [this, step] { Guarded([this, step] { (this->*step)(); }); });
+}
+
+void TAdminCore::ShowException(const std::exception& error) {
+  const std::string text = std::string(text::kErrorPrefix) + error.what();
+  if (ErrorBoxOpen) {
+    Log->AddLogEntry(2, text);
+    return;
+  }
+  ErrorBoxOpen = true;
+  try {
+    Prompts.ShowInformation(text);
+  } catch (...) {
+    ErrorBoxOpen = false;
+    throw;
+  }
+  ErrorBoxOpen = false;
+}
+
+bool TAdminCore::event(QEvent* event) {
+  if (event->type() == TJobResultEvent::EventType()) {
+    auto& posted = static_cast<TJobResultEvent&>(*event);
+    if (posted.Rec) Guarded([&] { HandleJobResult(*posted.Rec); });
+    return true;
+  }
+  if (event->type() == TAgentReplyEvent::EventType()) {
+    auto& posted = static_cast<TAgentReplyEvent&>(*event);
+    if (posted.Rec) Guarded([&] { HandleAgentReply(*posted.Rec); });
+    return true;
+  }
+  return QObject::event(event);
+}
+
+void TAdminCore::HandleJobResult(const TJobResultRec& rec) {
+  if (ResultHandler) ResultHandler->HandleJobResult(rec);
+}
+
+// ---- Run timer ----
+
+void TAdminCore::SetRunTimerOn(bool on) {
+  RunTimerOn = on;
+  if (on && RunTimerPauses == 0) {
+    tmrRunJobs.start();
+  } else if (!on) {
+    tmrRunJobs.stop();
+  }
+}
+
+void TAdminCore::PauseRunTimer() {
+  ++RunTimerPauses;
+  tmrRunJobs.stop();
+}
+
+void TAdminCore::ResumeRunTimer() {
+  if (RunTimerPauses > 0) --RunTimerPauses;
+  if (RunTimerPauses == 0 && RunTimerOn && !Closing) tmrRunJobs.start();
+}
+
+void TAdminCore::tmrRunJobsTimer() {
+  SendQueuedActions([this] { RunDueJobs(); });
+}
+
+// ---- Selection ----
+
+void TAdminCore::SelectJob(int32_t jobId) {
+  SelectedJobId = jobId;
+  SelectedJobName = DBInterface && jobId != kNoSelection ? DBInterface->GetJobName(jobId) : std::string();
+  View.SelectJob(jobId);
+}
+
+void TAdminCore::SelectFilter(int32_t filterId) {
+  SelectedFilterId = filterId;
+  View.SelectFilter(filterId);
+}
+
+uint16_t TAdminCore::ListenerBoundPort() const { return Listener ? Listener->BoundPort() : 0; }
+
+std::string TAdminCore::AgentNameOf(int32_t agentId) { return DBInterface->GetAgentName(agentId); }
+
+void TAdminCore::StartNotificationThread() {
+  if (NotificationThread) NotificationThread->StartNotificationThread();
+}
+
+}  // namespace harlune::core

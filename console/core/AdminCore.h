@@ -1,0 +1,256 @@
+#pragma once
+// The console's main-window state and behaviour without widgets: the start-up sequence and the
+// closing wait, the run timer with the action queue and the job scheduler, the completion handler
+// and the posted answer records, the refresh tick with the list reloads, agent replies and the
+// heartbeat check.
+//
+// Main thread only. Where the console paces its work (one job or action per pause, the closing
+// wait), it continues from a single-shot timer instead of processing events inside a loop, and
+// finds the job or action again by its Id, so nothing re-enters a pass and a reload in between
+// never leaves a pass on a freed record. Every entry point from Qt catches what it raises and
+// shows it through ShowException.
+
+#include <QEvent>
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/core/ActionQueue.h"
+#include "console/core/AdminPrompts.h"
+#include "console/core/AdminView.h"
+#include "console/core/JobResultHandler.h"
+#include "console/core/LogList.h"
+#include "console/core/PostedRecords.h"
+#include "console/model/DBInterface.h"
+#include "console/model/DateTime.h"
+#include "console/model/DateTimeText.h"
+#include "console/model/HLAdminCB.h"
+#include "console/model/HLGenSettings.h"
+#include "console/model/HLJobList.h"
+#include "console/model/HLUser.h"
+#include "platform/messaging/Listener.h"
+#include "platform/messaging/Sender.h"
+#include "platform/net/SmtpClient.h"
+#include "protocol/Protocol.h"
+
+namespace harlune::core {
+
+class THLNotificationThread;
+
+struct TAdminCoreOptions {
+  std::string ProgramFileName = "HarluneAdmin";  // the application kind for the database interface
+  std::string ThisComputerName;                  // empty: this PC's name
+  std::string AgentPort = std::string(protocol::kAgentPort);
+  std::string ListenerAddress = std::string(protocol::kListenerAddress);
+  std::string ListenerPort = std::string(protocol::kConsolePort);
+  std::chrono::milliseconds Pacing{50};       // pause before each sent job or action
+  std::chrono::milliseconds ClosingPoll{50};  // between two looks of the closing wait
+  // The closing wait gives up on answers after the job time-out and this much more.
+  std::chrono::milliseconds ClosingGrace{10000};
+  std::chrono::milliseconds NotificationWaitLimit{30000};  // closing waits this long for a mail run
+  std::function<model::TDateTime()> Clock = model::Now;
+  model::TFormatSettings Format = model::TFormatSettings::FromLocale();
+  platform::SmtpOptions Smtp;
+  // Starts a deployment run (host, user name, password, deployment kind) after an agent's
+  // shut-down answer; empty: no deployment runner is present.
+  std::function<void(const std::string&, const std::string&, const std::string&, int32_t)> StartDeploymentThread;
+};
+
+inline constexpr int32_t kNoSelection = -1;
+
+class TCoreResultView;
+
+class TAdminCore : public QObject {
+  Q_OBJECT
+
+ public:
+  TAdminCore(IAdminPrompts& prompts, IAdminView& view, TAdminCoreOptions options = {}, QObject* parent = nullptr);
+  ~TAdminCore() override;
+
+  // ---- Main-window state ----
+  bool FirstActivation = true;
+  bool Closing = false;
+  bool Master = false;
+  bool LoggedIn = false;
+  model::THLUser LoggedInUser;
+  std::string ThisComputerName;
+  std::unique_ptr<model::THLAdminCB> Settings;
+  std::unique_ptr<model::TDBInterface> DBInterface;  // from the start-up on
+  model::THLGenSettings GenSettings;
+  TActionQueue ActionQueue;
+  model::THLJobList FilteredJobs;
+  int32_t SelectedJobId = kNoSelection;
+  std::string SelectedJobName;
+  int32_t SelectedAgentId = kNoSelection;
+  int32_t SelectedAlarmId = kNoSelection;
+  int32_t SelectedAlarmRuleId = kNoSelection;
+  int32_t SelectedAdminPCId = kNoSelection;
+  int32_t SelectedUserId = kNoSelection;
+  int32_t SelectedFilterId = kNoSelection;
+  std::string FilterText;
+  int32_t GraphRange = 30;
+  int32_t LastAlarmCount = 0;
+
+  QTimer tmrRunJobs;      // 1000 ms, on the master only
+  QTimer tmrRefreshJobs;  // 60000 ms, switched on by every RefreshJobs
+
+  TLogList& LogList() { return *Log; }
+  model::TDateTime Now() const { return Options.Clock(); }
+  const TAdminCoreOptions& CoreOptions() const { return Options; }
+
+  // ---- Start-up and closing ----
+  // Runs the start-up sequence on the first activation; later activations do nothing.
+  void FormActivate();
+  // The closing wait: true when the window may close now; otherwise the wait runs on and, once
+  // nothing is awaited any more, saves the layout and calls the view's CloseWindow.
+  bool FormCloseQuery();
+  bool CloseCompleted() const { return ClosingDone; }
+  // Asks the window to close (runs the closing wait).
+  void Close();
+
+  // The application's error presenter: "An error occurred within Harlune Admin\r\r" + message
+  // in an information box; an error while a box is open goes to the log instead.
+  void ShowException(const std::exception& error);
+
+  // ---- Run timer ----
+  // Only the master's start-up switches it on. Passes pause it while they work and resume it
+  // afterwards, so it comes back only when it was switched on and no pass is still working.
+  void SetRunTimerOn(bool on);
+  bool RunTimerSwitchedOn() const { return RunTimerOn; }
+  void PauseRunTimer();
+  void ResumeRunTimer();
+
+  void tmrRunJobsTimer();
+  // One pass over the cached jobs. A call while a pass is under way runs another pass after it.
+  void RunDueJobs();
+  bool JobPassUnderway() const { return JobPass.has_value(); }
+
+  // ---- Action queue ----
+  void QueueAgentAction(int32_t agentId, int32_t actionType);
+  void QueueDeployAction(int32_t depType, const std::string& agentName, int32_t actionType, int32_t agentId,
+                         const std::string& password, const std::string& userName);
+  // One sending pass over the queue, newest first; then runs `then` unless the pass failed.
+  void SendQueuedActions(std::function<void()> then = {});
+  bool ActionPassUnderway() const { return ActionPass.has_value(); }
+  // Actions sent whose answer (or time-out) has not come back yet.
+  std::size_t ActionsAwaitingAnswer() const { return ActionsUnderWay.size(); }
+
+  // ---- Answers ----
+  // The completion handler: clears the job's awaiting mark and posts the answer's record.
+  void TMLProfileMainCommandReady(const messaging::Completion& completion);
+  void HandleAgentReply(const TAgentReplyRec& rec);
+
+  // ---- Refresh ----
+  void tmrRefreshJobsTimer();
+  void RefreshJobs();
+  void RefreshAgents();
+  void RefreshAlarmRules();
+  void RefreshAlarms();
+  void RefreshUsers();
+  void RefreshFilters();
+  void RefreshAdminPCs();
+  void QueueGetAgentInfoForAll();
+  void RestartRefreshTimer();
+  void CheckAgentHeartbeats();
+  void StartNotificationThread();
+
+  // ---- Selection ----
+  void SelectJob(int32_t jobId);
+  void SelectFilter(int32_t filterId);
+
+  // The port the console's listener is bound to; 0 when it is off.
+  uint16_t ListenerBoundPort() const;
+
+ signals:
+  void JobPassFinished();
+  void ActionPassFinished();
+  void Closed();
+
+ protected:
+  bool event(QEvent* event) override;
+
+ private:
+  struct TJobPass {
+    std::vector<int32_t> JobIds;  // the cached jobs at the start, in list order
+    std::size_t Next = 0;
+    bool Paused = false;  // the pause before the job at Next is over
+  };
+  struct TActionPass {
+    std::vector<TActionSerial> Serials;  // the queue at the start, newest first
+    std::size_t Next = 0;
+    bool Paused = false;
+    std::function<void()> Then;
+  };
+
+  // Runs work; an error it raises goes to ShowException.
+  void Guarded(const std::function<void()>& work);
+  void Continue(std::chrono::milliseconds after, void (TAdminCore::*step)());
+
+  void RunStartUp();
+  bool SetUpDatabase();
+  void LoadAndShowLists();
+  void StartMasterWork();
+  void CreateFirstUser();
+  void ShowStartPage();
+  void AddDefaultAgentAndJob();
+  void ShowTipsAtStartUp();
+  void RestoreLayout();
+
+  void ContinueJobPass();
+  void EndJobPass();
+  void SkipJob(const model::THLJob& job);
+  void SendJob(model::THLJob& job);
+  model::THLJob* CachedJob(int32_t jobId, std::size_t likelyIndex);
+  void ClearRunning(int32_t jobId);
+
+  void ContinueActionPass();
+  void EndActionPass(bool runThen);
+  bool SendAction(TActionSerial serial);
+
+  void PostJobResult(const TJobResultRec& rec);
+  void HandleJobResult(const TJobResultRec& rec);
+
+  void CheckClosing();
+  void FinishClosing();
+
+  std::string AgentNameOf(int32_t agentId);
+
+  IAdminPrompts& Prompts;
+  IAdminView& View;
+  TAdminCoreOptions Options;
+  std::unique_ptr<TLogList> Log;
+
+  bool RunTimerOn = false;
+  int RunTimerPauses = 0;
+  std::optional<TJobPass> JobPass;
+  bool JobPassRequested = false;
+  std::optional<TActionPass> ActionPass;
+  bool ActionPassRequested = false;
+  std::map<TActionSerial, std::string> ActionsUnderWay;  // sent, answer awaited: their captions
+
+  bool ErrorBoxOpen = false;
+  bool ClosingStarted = false;
+  bool ClosingDone = false;
+  bool JobWaitLogged = false;
+  bool ActionWaitLogged = false;
+  std::chrono::steady_clock::time_point ClosingDeadline;
+
+  // Destroyed in reverse order: the sender first (its last completions may still name jobs),
+  // then the notification runner, the result handler and at last the database interface above.
+  std::unique_ptr<TCoreResultView> ResultView;
+  std::unique_ptr<TJobResultHandler> ResultHandler;
+  std::unique_ptr<THLNotificationThread> NotificationThread;
+  std::unique_ptr<messaging::Listener> Listener;
+  std::unique_ptr<messaging::Sender> Sender;
+};
+
+}  // namespace harlune::core

@@ -1,0 +1,71 @@
+// Answer reception: the completion handler posts one record per answer, and the handler of
+// agent replies.
+
+#include <QCoreApplication>
+
+#include "console/core/AdminCore.h"
+#include "console/core/AdminTexts.h"
+#include "console/core/AnswerRecords.h"
+
+namespace harlune::core {
+
+void TAdminCore::TMLProfileMainCommandReady(const messaging::Completion& completion) {
+  try {
+    if (!DBInterface) return;
+    const int32_t actionType = ReadActionType(completion.document);
+    if (protocol::IsActionType(actionType)) {
+      auto rec = std::make_unique<TAgentReplyRec>(ReadAgentReply(completion));
+      QCoreApplication::postEvent(this, std::make_unique<TAgentReplyEvent>(std::move(rec)).release());
+      return;
+    }
+    ClearRunning(ReadJobId(completion.document));
+    if (const auto rec = ReadJobResult(completion)) PostJobResult(*rec);
+  } catch (const std::exception& error) {
+    ShowException(error);
+  }
+}
+
+void TAdminCore::PostJobResult(const TJobResultRec& rec) {
+  QCoreApplication::postEvent(this, std::make_unique<TJobResultEvent>(std::make_unique<TJobResultRec>(rec)).release());
+}
+
+void TAdminCore::HandleAgentReply(const TAgentReplyRec& rec) {
+  if (!DBInterface) return;
+  const std::string name = AgentNameOf(rec.AgentId);
+  if (!rec.Answered) {
+    // A request that timed out or never reached its agent changes nothing and starts nothing.
+    Log->AddLogEntry(2, text::AgentLine(name, text::kDidNotAnswer));
+    return;
+  }
+  switch (rec.ActionType) {
+    case protocol::action::GetVersion: {
+      Log->AddLogEntry(1, text::AgentLine(name, std::string(text::kReportedVersion) + rec.AgentVersion));
+      model::THLAgentList& agents = DBInterface->AgentList;
+      for (int32_t i = 0; i < agents.Count(); ++i) {
+        model::THLAgent& agent = agents.GetItem(i);
+        if (agent.Id != rec.AgentId) continue;
+        agent.AgentLogEnabled = rec.AgentLogEnabled;
+        agent.AgentVersion = rec.AgentVersion;
+        View.DisplayAgents();
+        break;
+      }
+      break;
+    }
+    case protocol::action::LoggingOn:
+      Log->AddLogEntry(1, text::AgentLine(name, text::kStartedLogging));
+      break;
+    case protocol::action::LoggingOff:
+      Log->AddLogEntry(1, text::AgentLine(name, text::kStoppedLogging));
+      break;
+    case protocol::action::ShutdownForUpgrade:
+      Log->AddLogEntry(1, text::AgentLine(name, text::kShutDownForUpgrade));
+      if (Options.StartDeploymentThread) {
+        Options.StartDeploymentThread(name, rec.DepUserName, rec.DepPassword, rec.DepType);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace harlune::core

@@ -1,0 +1,130 @@
+// The refresh tick, the reloads of the main window's lists and the heartbeat check.
+
+#include "console/core/AdminCore.h"
+#include "console/core/AdminTexts.h"
+#include "console/core/JobFilter.h"
+#include "console/model/DateTimeText.h"
+#include "console/model/HLLogEntryList.h"
+
+namespace harlune::core {
+
+namespace {
+
+// Runs its work when it leaves its scope, also by an exception.
+template <typename Work>
+class TAtExit {
+ public:
+  explicit TAtExit(Work work) : Finally(std::move(work)) {}
+  ~TAtExit() { Finally(); }
+  TAtExit(const TAtExit&) = delete;
+  TAtExit& operator=(const TAtExit&) = delete;
+
+ private:
+  Work Finally;
+};
+
+}  // namespace
+
+void TAdminCore::tmrRefreshJobsTimer() {
+  PauseRunTimer();
+  TAtExit resume([this] { ResumeRunTimer(); });
+  const int32_t selected = SelectedJobId;
+  RefreshJobs();
+  RefreshAgents();
+  RefreshAlarmRules();
+  RefreshAlarms();
+  if (Master) StartNotificationThread();
+  SelectJob(selected);
+}
+
+void TAdminCore::RefreshJobs() {
+  tmrRefreshJobs.stop();
+  TAtExit restart([this] { tmrRefreshJobs.start(); });
+  const model::THLJobList& jobs = DBInterface->JobList;
+  for (int32_t i = 0; i < jobs.Count(); ++i) {
+    if (jobs.GetItem(i).Running == 1) return;  // the awaiting marks live only in the cache
+  }
+  DBInterface->LoadJobs();
+  FilterJobs(DBInterface->JobList, FilterText, FilteredJobs);
+  View.DisplayJobsFromFilter();
+  View.SetStatusPanelText(0, "Job(s) = " + std::to_string(DBInterface->JobList.Count()) + " at " +
+                                 model::TimeToStr(Options.Clock(), Options.Format));
+  View.UpdateJobsOKLabel();
+  SelectJob(SelectedJobId);
+}
+
+void TAdminCore::RefreshAgents() {
+  DBInterface->LoadAgents();
+  View.SetStatusPanelText(1, "Agent(s) = " + std::to_string(DBInterface->AgentList.Count()));
+  View.DisplayAgents();
+  if (View.AgentsPageShown()) QueueGetAgentInfoForAll();
+}
+
+void TAdminCore::RefreshAlarmRules() {
+  DBInterface->LoadAlarmRules();
+  View.SetStatusPanelText(2, "Alarm Rule(s) = " + std::to_string(DBInterface->AlarmRuleList.Count()));
+  View.DisplayAlarmRules();
+}
+
+void TAdminCore::RefreshAlarms() {
+  DBInterface->LoadAlarms();
+  View.DisplayAlarms();
+}
+
+void TAdminCore::RefreshUsers() {
+  DBInterface->LoadUsers();
+  View.DisplayUsers();
+}
+
+void TAdminCore::RefreshFilters() {
+  DBInterface->LoadFilters();
+  View.DisplayFilters();
+  View.SetStatusPanelText(3, "Filter(s) = " + std::to_string(DBInterface->FilterList.Count()));
+}
+
+void TAdminCore::RefreshAdminPCs() {
+  DBInterface->LoadAdminPCs();
+  View.DisplayAdminPCs();
+}
+
+void TAdminCore::QueueGetAgentInfoForAll() {
+  PauseRunTimer();
+  const int32_t selected = SelectedAgentId;
+  TAtExit restore([this, selected] {
+    SelectedAgentId = selected;
+    ResumeRunTimer();
+  });
+  const model::THLAgentList& agents = DBInterface->AgentList;
+  for (int32_t i = 0; i < agents.Count(); ++i) {
+    SelectedAgentId = agents.GetItem(i).Id;
+    QueueAgentAction(SelectedAgentId, protocol::action::GetVersion);
+  }
+}
+
+void TAdminCore::RestartRefreshTimer() {
+  tmrRefreshJobs.stop();
+  tmrRefreshJobs.start();
+}
+
+void TAdminCore::CheckAgentHeartbeats() {
+  model::THLLogEntryList rows;
+  DBInterface->LoadLogEntries(Settings->CheckAgentsHeartbeatsFreq + 1, rows);
+  const model::THLAgentList& agents = DBInterface->AgentList;
+  for (int32_t i = 0; i < agents.Count(); ++i) {
+    const model::THLAgent& agent = agents.GetItem(i);
+    bool heard = false;
+    for (int32_t r = 0; r < rows.Count() && !heard; ++r) heard = rows.GetItem(r).AgentId == agent.Id;
+    if (heard) continue;
+    const int32_t hbJob = DBInterface->GetHeartbeatJobId(agent.Id);
+    const model::THLAlarmList& alarms = DBInterface->AlarmList;
+    bool listed = false;
+    for (int32_t a = 0; a < alarms.Count() && !listed; ++a) listed = alarms.GetItem(a).JobId == hbJob;
+    if (listed) continue;
+    model::THLAlarm alarm;
+    alarm.JobId = hbJob;
+    alarm.Info = text::HeartbeatAlarm(agent.AgentName);
+    DBInterface->AddAlarm(alarm);
+  }
+}
+
+}  // namespace harlune::core

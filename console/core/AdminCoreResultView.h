@@ -1,0 +1,21 @@
+#pragma once
+// What the result handler tells the main window, passed on to the console's view.
+
+#include "console/core/AdminCore.h"
+
+namespace harlune::core {
+
+class TCoreResultView final : public TJobResultView {
+ public:
+  TCoreResultView(TAdminCore& core, IAdminView& view) : Core(core), View(view) {}
+  void AddJobsToListView(const model::THLJob& job) override { View.AddJobsToListView(job); }
+  void DisplayAlarms() override { View.DisplayAlarms(); }
+  void DrawResultsGraphs(int32_t jobId) override { View.DrawResultsGraphs(jobId); }
+  int32_t SelectedJobId() const override { return Core.SelectedJobId; }
+
+ private:
+  TAdminCore& Core;
+  IAdminView& View;
+};
+
+}  // namespace harlune::core

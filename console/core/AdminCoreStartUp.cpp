@@ -1,0 +1,224 @@
+// The start-up sequence on the main window's first activation.
+
+#include <algorithm>
+#include <cctype>
+
+#include "console/core/AdminCore.h"
+#include "console/core/AdminCoreResultView.h"
+#include "console/core/AdminTexts.h"
+#include "console/core/DefaultAlarmRule.h"
+#include "console/core/NotificationThread.h"
+#include "console/model/AsciiCase.h"
+#include "console/model/DatabaseSchema.h"
+#include "platform/system/ComputerName.h"
+
+namespace harlune::core {
+
+namespace {
+
+// The text without blanks and control characters at both ends.
+std::string Trimmed(const std::string& text) {
+  const auto keep = [](unsigned char c) { return c > ' '; };
+  const auto first = std::find_if(text.begin(), text.end(), keep);
+  const auto last = std::find_if(text.rbegin(), text.rend(), keep).base();
+  return first < last ? std::string(first, last) : std::string();
+}
+
+constexpr int32_t kDriveC = 3;
+constexpr int32_t kIntervalHours = 1;
+
+}  // namespace
+
+void TAdminCore::FormActivate() {
+  if (!FirstActivation) return;
+  FirstActivation = false;
+  try {
+    RunStartUp();
+  } catch (const std::exception& error) {
+    ShowException(error);
+    // Without a logged-in user the console must not stay open.
+    if (!LoggedIn) Close();
+  }
+}
+
+void TAdminCore::RunStartUp() {
+  Closing = false;
+  LastAlarmCount = 0;
+  LoggedIn = false;
+  SelectedJobId = SelectedAgentId = SelectedAlarmId = SelectedAlarmRuleId = kNoSelection;
+  SelectedAdminPCId = SelectedUserId = SelectedFilterId = kNoSelection;
+  FilterText.clear();
+  FilteredJobs.Clear();
+
+  ThisComputerName = Options.ThisComputerName.empty() ? platform::GetThisComputerName() : Options.ThisComputerName;
+  ActionQueue.Clear();
+  DBInterface = std::make_unique<model::TDBInterface>(Options.ProgramFileName);
+  DBInterface->Clock = Options.Clock;
+  ResultView = std::make_unique<TCoreResultView>(*this, View);
+  ResultHandler = std::make_unique<TJobResultHandler>(*DBInterface, Options.Clock, *Log, *ResultView);
+  messaging::SenderOptions senderOptions;
+  senderOptions.profileId = protocol::ProfileIdentifier();
+  senderOptions.executor = [this](std::function<void()> completion) {
+    QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
+  };
+  Sender = std::make_unique<messaging::Sender>(std::move(senderOptions));
+  LoggedInUser = model::THLUser();
+  GenSettings = model::THLGenSettings();
+  Settings->ReadSettings();
+
+  if (!SetUpDatabase()) return;
+
+  if (DBInterface->GetDBaseVersion() < model::kCurrentDBaseVersion) DBInterface->CreateOrUpgradeDatabase(false);
+  Master = DBInterface->ClaimMasterAdmin(ThisComputerName, GenSettings);
+
+  LoadAndShowLists();
+  if (Master) StartMasterWork();
+
+  CreateFirstUser();
+  LoggedIn = Prompts.RunLoginDialog(*DBInterface, LoggedInUser);
+  View.SetCaption(std::string(text::kCaption) + std::string(text::kConsoleVersion) +
+                  (Master ? std::string(text::kMasterCaption) : std::string()));
+  if (LoggedIn) ShowStartPage();
+  View.SetListCheckBoxes(LoggedInUser.CanReadWrite);
+  if (!LoggedIn) {
+    Close();
+    return;
+  }
+  AddDefaultAgentAndJob();
+  ShowTipsAtStartUp();
+}
+
+// Steps of the database: the wizard when no location is set, then the connection. False when
+// the start-up ends here (the window is asked to close).
+bool TAdminCore::SetUpDatabase() {
+  if (Settings->FirebirdDBLocation.empty()) {
+    bool createNew = false;
+    if (!Prompts.RunDatabaseWizard(createNew)) {
+      Settings->ReadSettings();
+      Settings->FirebirdDBLocation.clear();
+      Settings->WriteSettings();
+      Close();
+      return false;
+    }
+    Settings->ReadSettings();
+    if (Prompts.RunSettingsDialog(*Settings, true, createNew)) Settings->WriteSettings();
+    Settings->ReadSettings();
+    if (Trimmed(Settings->FirebirdDBLocation).empty()) {
+      Prompts.ShowInformation(std::string(text::kNoLocation));
+      Close();
+      return false;
+    }
+    if (createNew) DBInterface->CreateOrUpgradeDatabase(true);
+  }
+  Settings->ReadSettings();
+  if (!Settings->FirebirdDBLocation.empty()) {
+    try {
+      DBInterface->Connect();
+    } catch (const std::exception&) {
+      Prompts.ShowError(std::string(text::kConnectErrorCaption), std::string(text::kConnectError));
+      Settings->FirebirdDBLocation.clear();
+      Settings->WriteSettings();
+      Close();
+      return false;
+    }
+  }
+  return true;
+}
+
+void TAdminCore::RestoreLayout() {
+  SelectedFilterId = Settings->LastSelectedFilter;
+  GraphRange = Settings->GraphHist;
+  View.RestoreLayout();
+}
+
+void TAdminCore::LoadAndShowLists() {
+  View.ShowPage(TMainPage::ViewOnly);
+  View.ShowNoResultsGraph();
+  RestoreLayout();
+  RefreshJobs();
+  RefreshAdminPCs();
+  RefreshAlarms();
+  RefreshAgents();
+  RefreshAlarmRules();
+  RefreshFilters();
+  RefreshUsers();
+  SelectFilter(Settings->LastSelectedFilter);
+  View.SetGraphRangeButtons(GraphRange);
+}
+
+// Before the login: the master listens, sends what is due, keeps sending and mails.
+void TAdminCore::StartMasterWork() {
+  messaging::ListenerOptions listenerOptions;
+  listenerOptions.profileId = protocol::ProfileIdentifier();
+  Listener = std::make_unique<messaging::Listener>(std::move(listenerOptions));
+  Listener->Start(Options.ListenerAddress, Options.ListenerPort);
+  RunDueJobs();
+  SetRunTimerOn(true);
+  NotificationThread = std::make_unique<THLNotificationThread>(*DBInterface, *Settings, Options.Format, Options.Smtp);
+  StartNotificationThread();
+}
+
+void TAdminCore::CreateFirstUser() {
+  const model::THLUserList& users = DBInterface->UserList;
+  for (int32_t i = 0; i < users.Count(); ++i) {
+    if (!users.GetItem(i).UserPassword.empty()) return;
+  }
+  Prompts.ShowInformation(std::string(text::kFirstRun));
+  model::THLUser user;
+  user.CanReadWrite = true;
+  if (!Prompts.RunFirstUserDialog(user)) return;
+  user.CanReadWrite = true;
+  DBInterface->AddUser(user);
+  RefreshUsers();
+}
+
+void TAdminCore::ShowStartPage() {
+  const bool alarmsFirst = DBInterface->AlarmList.Count() > 0 && Settings->ShowAlarmTabOnStartUp;
+  View.ShowPage(alarmsFirst ? TMainPage::Alarms : TMainPage::Jobs);
+}
+
+void TAdminCore::AddDefaultAgentAndJob() {
+  const std::string agentName = model::UpperAsciiLetters(ThisComputerName);
+  if (DBInterface->AgentList.Count() == 0) {
+    model::THLAgent agent;
+    agent.AgentName = agentName;
+    agent.KnownAs = agentName;
+    DBInterface->AddAgent(agent);
+    RefreshAgents();
+  }
+  if (DBInterface->JobList.Count() == 0) {
+    model::THLJob job;
+    job.Name = std::string(text::kDefaultJobName);
+    job.JobType = protocol::jobtype::DiskFree;
+    job.Agent = agentName;
+    job.RunEveryDurationType = kIntervalHours;
+    job.RunEveryXMinutes = 60;
+    job.Accelerated = false;
+    job.RunEveryXMinutesA = 5;
+    job.DiskDriveI = kDriveC;
+    job.LastRunTime = model::kZeroDateTime;
+    job.NextRunTime = Options.Clock();
+    job.NotifyOnFailure = false;
+    job.RenotifyOnFailure = false;
+    job.HighAlert = true;
+    DBInterface->AddJob(job);
+    RefreshJobs();
+    const int32_t jobId = DBInterface->GetJobIdByName(job.Name);
+    SelectJob(jobId);
+    model::THLAlarmRule rule;
+    FillDefaultAlarmRule(protocol::jobtype::DiskFree, jobId, *Settings, rule);
+    DBInterface->AddAlarmRule(rule);
+    RefreshAlarmRules();
+  }
+}
+
+void TAdminCore::ShowTipsAtStartUp() {
+  Settings->ReadSettings();
+  if (!Settings->ShowTips) return;
+  bool showTips = Settings->ShowTips;
+  Prompts.RunTipsDialog(showTips);
+  Settings->ShowTips = showTips;
+  Settings->WriteSettings();
+}
+
+}  // namespace harlune::core

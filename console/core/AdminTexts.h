@@ -1,0 +1,52 @@
+#pragma once
+// The console core's own texts: captions, boxes and log lines.
+
+#include <string>
+#include <string_view>
+
+namespace harlune::core::text {
+
+inline constexpr std::string_view kConsoleVersion = "2.0.1";
+inline constexpr std::string_view kCaption = "Harlune Admin - ";
+inline constexpr std::string_view kMasterCaption = " - *** MASTER ***";
+inline constexpr std::string_view kErrorPrefix = "An error occurred within Harlune Admin\r\r";
+inline constexpr std::string_view kNoLocation =
+    "Harlune Admin needs to know where the database location is on the server.\r\rPlease re-run Harlune "
+    "Admin and specify the database location\rThank you for trying Harlune";
+inline constexpr std::string_view kConnectErrorCaption = "Error connecting to database";
+inline constexpr std::string_view kConnectError =
+    "There was an issue connecting to the existing Harlune database.\r\rPlease make sure that a database has "
+    "already been created, and, if not, re-run this wizard and select \"Create database\"\r\rThank you";
+inline constexpr std::string_view kFirstRun =
+    "First time run detected.\r\rPlease enter the Admin user details in the following screen.";
+inline constexpr std::string_view kDefaultJobName = "Check Space on My C Drive";
+inline constexpr std::string_view kShuttingDown = "Shutting down, waiting for threads to finish...";
+
+inline std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+inline std::string WaitingForJob(std::string_view name) {
+  return "waiting for Job " + Quoted(name) + " to return from Agent";
+}
+inline std::string WaitingForAction(std::string_view caption) {
+  return "waiting for Action " + Quoted(caption) + " to return from Agent";
+}
+inline std::string ClosingGaveUp() { return "Stopped waiting for Agents: closing now"; }
+inline std::string SkippingJob(std::string_view name) {
+  return "Skipping Job: " + Quoted(name) + " as Agent not currently responding.";
+}
+inline std::string SendingAction(std::string_view caption, std::string_view agentName) {
+  return "Sending Action: " + Quoted(caption) + " to " + std::string(agentName);
+}
+inline std::string AgentLine(std::string_view name, std::string_view what) {
+  return "Agent " + std::string(name) + std::string(what);
+}
+inline constexpr std::string_view kReportedVersion = " reported version ";
+inline constexpr std::string_view kStartedLogging = " has started logging";
+inline constexpr std::string_view kStoppedLogging = " has stopped logging";
+inline constexpr std::string_view kShutDownForUpgrade = " has shut down for upgrade";
+inline constexpr std::string_view kDidNotAnswer = " did not answer";
+inline std::string HeartbeatAlarm(std::string_view agentName) {
+  return "Agent " + Quoted(agentName) + " has not responded to hearbeat. Please check the Agent is running?";
+}
+
+}  // namespace harlune::core::text

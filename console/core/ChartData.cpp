@@ -1,0 +1,212 @@
+#include "console/core/ChartData.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+
+#include "console/core/JobTypeTable.h"
+#include "console/core/ViewImages.h"
+
+namespace harlune::core {
+
+namespace {
+
+enum class TValueKind {
+  YesNo,     // 1 for the success answer, else 0
+  Measured,  // the value, red above the rule's limit
+  DiskFree,  // free gigabytes, red below the rule's limit
+};
+
+struct TChartBuilder {
+  int32_t JobType;
+  int32_t Page;
+  const char* AxisTitle;
+  const char* TitleStart;
+  TValueKind Kind;
+  int32_t model::THLResult::* Value;
+  int32_t SuccessAnswer;                  // yes/no types
+  int32_t model::THLAlarmRule::* Limit;   // measured types
+  bool Labelled;
+  const char* LabelSuffix;
+};
+
+using R = model::THLResult;
+using A = model::THLAlarmRule;
+
+constexpr std::array<TChartBuilder, 14> kBuilders{{
+    {1, ChartPagePing, "Ping results", "Ping results for job ", TValueKind::YesNo, &R::PingResultType, 0, nullptr, false, ""},
+    {2, ChartPageFileMustExist, "File Must Exist results", "File Must Exist results for job ", TValueKind::YesNo,
+     &R::FileExists, 0, nullptr, false, ""},
+    {3, ChartPageFileMustNotExist, "File Must Not Exist results", "File Must Not Exist results for job ",
+     TValueKind::YesNo, &R::FileExists, 1, nullptr, false, ""},
+    {4, ChartPageFolderSize, "Folder Size results", "Folder Size results for job ", TValueKind::Measured,
+     &R::FolderSize, 0, &A::MaxFolderSize, true, "MB"},
+    {6, ChartPageDiskFree, "Disk Free GB", "Disk Free job ", TValueKind::DiskFree, &R::DiskSpaceLeft, 0,
+     &A::MinDiskSpace, true, "GB"},
+    {7, ChartPageFileSize, "File Size results", "File Size results for job ", TValueKind::Measured, &R::FileSize, 0,
+     &A::MaxFileSize, true, "Mb"},
+    {8, ChartPageCPU, "CPU Useage results", "CPU Useage results for job ", TValueKind::Measured, &R::CPUUseage, 0,
+     &A::MaxCPUUseage, false, ""},
+    {9, ChartPageMemory, "Memory Useage result ", "Memory Useage results for job ", TValueKind::Measured,
+     &R::MemoryUseage, 0, &A::MaxMemoryUseage, true, "%"},
+    {10, ChartPageUptime, "Day(s) Uptime results", "Days Uptime results for job ", TValueKind::Measured,
+     &R::DaysUptime, 0, &A::MaxUptime, true, ""},
+    {11, ChartPageFileAge, "File Age results", "File Age results for job ", TValueKind::Measured, &R::FileAge, 0,
+     &A::MaxFileAge, true, ""},
+    {12, ChartPageWebsite, "Website results", "Website results for job ", TValueKind::YesNo, &R::WebsiteResponded, 0,
+     nullptr, false, ""},
+    {14, ChartPageServiceRunning, "Service Running results", "Service Running results for job ", TValueKind::YesNo,
+     &R::ServiceIsRunning, 0, nullptr, false, ""},
+    {15, ChartPageHotfixInstalled, "Hotfix installed results", "Hotfix Installed results for job ",
+     TValueKind::YesNo, &R::HotfixIsInstalled, 0, nullptr, false, ""},
+    {16, ChartPageProcessRunning, "Process Running results", "Process Running results for job ", TValueKind::YesNo,
+     &R::ProcessIsRunning, 0, nullptr, false, ""},
+}};
+
+constexpr int32_t kMemoryJobType = 9;
+
+const TChartBuilder* FindBuilder(int32_t jobType) {
+  const auto found = std::find_if(kBuilders.begin(), kBuilders.end(),
+                                  [jobType](const TChartBuilder& b) { return b.JobType == jobType; });
+  return found == kBuilders.end() ? nullptr : &*found;
+}
+
+TRgb Colour(bool success) { return success ? kSuccessColour : kFailureColour; }
+
+void AddDiskPie(TChartData& chart, const model::THLResult& newest, int32_t limit, char separator) {
+  const int64_t free = MegabytesToHundredthsGB(newest.DiskSpaceLeft);
+  const int64_t size = MegabytesToHundredthsGB(newest.DiskSize);
+  // Used and free space together make up the disk; the size itself would count the free space twice.
+  const int64_t used = std::max<int64_t>(size - free, 0);
+  TPieData pie;
+  pie.Slices.push_back({0.0, static_cast<double>(used) / 100.0, "Used " + HundredthsText(used, separator) + "GB",
+                        free >= 100 * static_cast<int64_t>(limit) ? kDiskUsedColour : kFailureColour});
+  pie.Slices.push_back({1.0, static_cast<double>(free) / 100.0, "Free " + HundredthsText(free, separator) + "GB",
+                        kWhiteColour});
+  chart.Pie = std::move(pie);
+}
+
+constexpr std::array<TGraphRangeButton, 9> kRangeButtons{{
+    {"1 Day", 1, kImageRangeDays},
+    {"2 Days", 2, kImageRangeDays},
+    {"3 Days", 3, kImageRangeDays},
+    {"1 Week", 7, kImageRangeWeeks},
+    {"2 Weeks", 14, kImageRangeWeeks},
+    {"1 Month", 30, kImageRangeMonths},
+    {"2 Months", 60, kImageRangeMonths},
+    {"3 Months", 90, kImageRangeMonths},
+    {"6 Months", 180, kImageRangeMonths},
+}};
+
+}  // namespace
+
+std::span<const TGraphRangeButton> GraphRangeButtons() { return kRangeButtons; }
+
+int64_t MegabytesToHundredthsGB(int64_t megabytes) {
+  const int64_t numerator = std::abs(megabytes) * 100;
+  int64_t hundredths = numerator / 1024;
+  const int64_t twiceRemainder = 2 * (numerator % 1024);
+  if (twiceRemainder > 1024 || (twiceRemainder == 1024 && hundredths % 2 != 0)) ++hundredths;
+  return megabytes < 0 ? -hundredths : hundredths;
+}
+
+std::string HundredthsText(int64_t hundredths, char decimalSeparator) {
+  std::string text = hundredths < 0 && hundredths > -100 && hundredths != 0 ? "-" : "";
+  text += std::to_string(hundredths / 100);
+  int64_t fraction = std::abs(hundredths % 100);
+  if (fraction == 0) return text;
+  text += decimalSeparator;
+  if (fraction % 10 == 0) return text + std::to_string(fraction / 10);
+  return text + (fraction < 10 ? "0" : "") + std::to_string(fraction);
+}
+
+const model::THLJob* FindCachedJob(const model::THLJobList& jobs, int32_t jobId) {
+  for (int32_t i = 0; i < jobs.Count(); ++i)
+    if (jobs.GetItem(i).Id == jobId) return &jobs.GetItem(i);
+  return nullptr;
+}
+
+const model::THLAlarmRule* FindFirstRuleOfJob(const model::THLAlarmRuleList& rules, int32_t jobId) {
+  for (int32_t i = 0; i < rules.Count(); ++i)
+    if (rules.GetItem(i).JobId == jobId) return &rules.GetItem(i);
+  return nullptr;
+}
+
+bool JobHasCharts(const model::THLJob* cachedJob) {
+  return cachedJob != nullptr && cachedJob->JobType != 0 && cachedJob->JobType != kJobTypeHeartbeat;
+}
+
+std::string NoResultsText(const std::string& jobName) {
+  return "There are no results to display for Job \"" + jobName +
+         "\"\r\rPlease try expanding the date range by clicking one of the buttons above. e.g. \"1 Week\"";
+}
+
+std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs& inputs,
+                                         const model::THLResultList& results) {
+  const TChartBuilder* builder = FindBuilder(builderType);
+  if (builder == nullptr || !JobHasCharts(inputs.CachedJob)) return std::nullopt;
+  const int32_t limit = builder->Limit != nullptr && inputs.Rule != nullptr ? inputs.Rule->*builder->Limit : -1;
+
+  TChartData chart;
+  chart.Page = builder->Page;
+  chart.AxisTitle = builder->AxisTitle;
+  if (builder->JobType == kMemoryJobType) chart.AxisTitle += inputs.CachedJob->Name;
+  chart.SeriesTitle = std::string(builder->TitleStart) + "\"" + inputs.SelectedJobName + "\" Over the last " +
+                      std::to_string(inputs.GraphRange) + " day(s)";
+  chart.PointFill = Colour(inputs.CachedJob->LastResultSuccess);
+  chart.PointLabels = builder->Labelled;
+  chart.LabelSuffix = builder->LabelSuffix;
+  if (builder->Kind == TValueKind::YesNo) {
+    chart.FixedAxis = true;
+    chart.AxisMax = 1.0;
+  } else if (builder->JobType == kMemoryJobType) {
+    chart.FixedAxis = true;
+    chart.AxisMax = 100.0;
+  }
+
+  chart.Points.reserve(static_cast<std::size_t>(results.Count()));
+  for (int32_t i = 0; i < results.Count(); ++i) {
+    const model::THLResult& result = results.GetItem(i);
+    const int32_t value = result.*builder->Value;
+    TChartPoint point;
+    point.X = result.LastRunTime;
+    switch (builder->Kind) {
+      case TValueKind::YesNo: {
+        const bool success = value == builder->SuccessAnswer;
+        point.Y = success ? 1.0 : 0.0;
+        point.Colour = Colour(success);
+        break;
+      }
+      case TValueKind::Measured:
+        point.Y = value;
+        point.Colour = Colour(!(limit < value));
+        if (builder->Labelled) point.Label = std::to_string(value) + builder->LabelSuffix;
+        break;
+      case TValueKind::DiskFree: {
+        const int64_t free = MegabytesToHundredthsGB(value);
+        point.Y = static_cast<double>(free) / 100.0;
+        point.Colour = Colour(free >= 100 * static_cast<int64_t>(limit));
+        point.Label = HundredthsText(free, inputs.DecimalSeparator) + builder->LabelSuffix;
+        break;
+      }
+    }
+    chart.Points.push_back(std::move(point));
+  }
+  if (builder->Kind == TValueKind::DiskFree && results.Count() > 0)
+    AddDiskPie(chart, results.GetItem(results.Count() - 1), limit, inputs.DecimalSeparator);
+  return chart;
+}
+
+TGraphPlan PlanResultCharts(const TChartInputs& inputs, const model::THLResultList& results) {
+  TGraphPlan plan;
+  if (results.Count() == 0) {
+    plan.Action = TGraphAction::ShowNoResults;
+    plan.NoResultsText = NoResultsText(inputs.CachedJob != nullptr ? inputs.CachedJob->Name : std::string());
+    return plan;
+  }
+  plan.Chart = BuildChartData(results.GetItem(0).JobType, inputs, results);
+  plan.Action = plan.Chart ? TGraphAction::DrawChart : TGraphAction::DrawNothing;
+  return plan;
+}
+
+}  // namespace harlune::core

@@ -1,0 +1,114 @@
+#pragma once
+// What the result charts show for one job: which page, the titles, the axis range and one point
+// per result with its value, label and colour; the disk-space type adds a pie of used and free
+// space. Dates stay the console's date-time values; the chart widgets convert them.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "console/core/ViewColours.h"
+#include "console/model/DateTime.h"
+#include "console/model/HLAlarmRuleList.h"
+#include "console/model/HLJobList.h"
+#include "console/model/HLResultList.h"
+
+namespace harlune::core {
+
+// The pages of the chart notebook, by index.
+enum TChartPage : int32_t {
+  ChartPageDiskFree = 0, ChartPagePing, ChartPageCPU, ChartPageUptime, ChartPageFileAge, ChartPageNoResults,
+  ChartPageFileMustExist, ChartPageFileMustNotExist, ChartPageFileSize, ChartPageFolderSize, ChartPageMemory,
+  ChartPageWebsite, ChartPageServiceRunning, ChartPageHotfixInstalled, ChartPageProcessRunning, ChartPageCount
+};
+
+
+struct TChartPoint {
+  model::TDateTime X = model::kZeroDateTime;
+  double Y = 0.0;
+  std::string Label;
+  TRgb Colour;
+};
+
+struct TPieSlice {
+  double X = 0.0;
+  double Value = 0.0;
+  std::string Label;
+  TRgb Colour;
+};
+
+struct TPieData {
+  std::string Title = "Disk Space";
+  std::string AxisTitle = "Disk Free GB";
+  std::vector<TPieSlice> Slices;
+};
+
+struct TChartData {
+  int32_t Page = ChartPageNoResults;
+  std::string AxisTitle;
+  std::string SeriesTitle;
+  bool FixedAxis = false;  // yes/no types 0 to 1, memory 0 to 100; the others automatic
+  double AxisMin = 0.0;
+  double AxisMax = 0.0;
+  TRgb PointFill;          // by the job's last result
+  TRgb LineColour = kSilverColour;
+  bool PointLabels = false;  // each point's label is drawn beside it
+  std::string LabelSuffix;   // what follows the number in every label
+  std::vector<TChartPoint> Points;
+  std::optional<TPieData> Pie;
+};
+
+// What the charts show for the selected job, its inputs looked up in the caches.
+struct TChartInputs {
+  int32_t JobId = -1;
+  const model::THLJob* CachedJob = nullptr;        // nullptr: not cached
+  const model::THLAlarmRule* Rule = nullptr;       // the job's first cached rule; nullptr: none
+  std::string SelectedJobName;
+  int32_t GraphRange = 30;
+  char DecimalSeparator = '.';
+};
+
+const model::THLJob* FindCachedJob(const model::THLJobList& jobs, int32_t jobId);
+const model::THLAlarmRule* FindFirstRuleOfJob(const model::THLAlarmRuleList& rules, int32_t jobId);
+
+// False for a job that is not cached or a heartbeat job: the chart area keeps what it shows,
+// and no results are loaded.
+bool JobHasCharts(const model::THLJob* cachedJob);
+
+enum class TGraphAction { ShowNoResults, DrawChart, DrawNothing };
+
+struct TGraphPlan {
+  TGraphAction Action = TGraphAction::DrawNothing;
+  std::string NoResultsText;
+  std::optional<TChartData> Chart;
+};
+
+// The results (oldest first) decide: none shows the no-results page; otherwise the builder of
+// the oldest result's type draws all of them, and a type without a builder draws nothing.
+TGraphPlan PlanResultCharts(const TChartInputs& inputs, const model::THLResultList& results);
+
+// One type's chart; none for a type without a builder or a job that is not cached or a heartbeat job.
+std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs& inputs,
+                                         const model::THLResultList& results);
+
+std::string NoResultsText(const std::string& jobName);
+inline constexpr const char* kNoResultsDesignText =
+    "There are no results to display.  Please select a Job from above";
+
+// The range buttons above the charts, in their order.
+struct TGraphRangeButton {
+  const char* Caption;
+  int32_t Days;
+  int32_t Image;
+};
+std::span<const TGraphRangeButton> GraphRangeButtons();
+inline constexpr const char* kGraphRangeHint = "Click on buttons to display graph history";
+
+// Megabytes as gigabytes to two decimals, a tie going to the even digit, in hundredths.
+int64_t MegabytesToHundredthsGB(int64_t megabytes);
+// The shortest decimal form of hundredths: 5000 gives "50", 1250 gives "12.5".
+std::string HundredthsText(int64_t hundredths, char decimalSeparator);
+
+}  // namespace harlune::core

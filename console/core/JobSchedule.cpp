@@ -1,0 +1,27 @@
+#include "console/core/JobSchedule.h"
+
+#include "console/model/AsciiCase.h"
+#include "protocol/Protocol.h"
+
+namespace harlune::core {
+
+bool IsJobDue(const model::THLJob& job, model::TDateTime now) {
+  return now >= job.NextRunTime && (job.Selected || job.RunNow) && job.Running != 1;
+}
+
+bool AgentIsResponding(const model::THLJobList& jobs, const model::THLJob& job) {
+  const std::string agent = model::UpperAsciiLetters(job.Agent);
+  for (int32_t i = 0; i < jobs.Count(); ++i) {
+    const model::THLJob& ping = jobs.GetItem(i);
+    if (ping.JobType != protocol::jobtype::Ping || ping.Id == job.Id) continue;
+    if (ping.LastRunTime == model::kZeroDateTime || ping.LastResultSuccess) continue;
+    if (model::UpperAsciiLetters(ping.IPAddress) == agent) return false;
+  }
+  return true;
+}
+
+std::string CommandHost(const std::string& agentName, const std::string& thisComputerName) {
+  return agentName == thisComputerName ? std::string(protocol::kLocalHost) : agentName;
+}
+
+}  // namespace harlune::core

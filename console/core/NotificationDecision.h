@@ -1,0 +1,21 @@
+#pragma once
+// When an answer makes users be told, and when a lasting failure tells them again. Every function
+// sees the job as it was before the answer (its previous LastResultSuccess and LastRunTime).
+
+#include "console/model/DateTime.h"
+#include "console/model/HLJob.h"
+
+namespace harlune::core {
+
+// The failure lasts, re-notification is on and its time has come.
+bool RenotifyDue(const model::THLJob& job, model::TDateTime now);
+
+// Notification is on, and the outcome changed, a re-notification is due or the job never ran.
+bool NotificationDue(const model::THLJob& job, bool success, model::TDateTime now);
+
+// With notification and re-notification on, moves RenotifyOnFailureTime to now + the job's
+// re-notification interval when the outcome changed or when this failed answer is a re-notification,
+// so that a lasting failure is told again once per interval.
+void SetRenotifyTime(model::THLJob& job, bool success, model::TDateTime now);
+
+}  // namespace harlune::core

@@ -1,0 +1,72 @@
+#pragma once
+// Notification runs: one e-mail per pending notification row to its user, on a thread of its own.
+// A run works only through the database interface's LoadNotifications, GetJobFromList, GetUser and
+// DeleteNotification and the settings block's locked accessors. One run at a time.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "console/model/DateTimeText.h"
+#include "platform/net/SmtpClient.h"
+
+namespace harlune::model {
+class TDBInterface;
+class THLAdminCB;
+}  // namespace harlune::model
+
+namespace harlune::core {
+
+struct TNotificationRunOutcome {
+  int Sent = 0;      // mailed and deleted
+  int Dropped = 0;   // the user's e-mail is disabled or the user is gone: deleted unsent
+  int Kept = 0;      // the send failed: left for the next run
+  std::string Error;  // the database error that ended the run early; empty when it ran to the end
+};
+
+// One run over the rows pending at its start, in list order. A refused or failed send keeps its row;
+// a database error ends the run there (rows not yet deleted stay) and is kept in the outcome. stop is
+// looked at before each row.
+TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::THLAdminCB& settings,
+                                         const model::TFormatSettings& format, const platform::SmtpOptions& smtp,
+                                         const std::atomic<bool>& stop);
+
+class THLNotificationThread {
+ public:
+  THLNotificationThread(model::TDBInterface& db, const model::THLAdminCB& settings,
+                        model::TFormatSettings format = model::TFormatSettings::FromLocale(),
+                        platform::SmtpOptions smtp = {});
+  // Asks a run under way to stop before its next row and waits for it; a send under way ends within
+  // the SMTP client's time-outs.
+  ~THLNotificationThread();
+  THLNotificationThread(const THLNotificationThread&) = delete;
+  THLNotificationThread& operator=(const THLNotificationThread&) = delete;
+
+  // Starts a run; does nothing and returns false while one is under way.
+  bool StartNotificationThread();
+  bool RunUnderway() const;
+  // Waits at most timeout for the run under way to end; true when none is under way.
+  bool WaitForRun(std::chrono::milliseconds timeout);
+  // How the last finished run went.
+  TNotificationRunOutcome LastOutcome() const;
+
+ private:
+  void Execute();
+
+  model::TDBInterface& DB;
+  const model::THLAdminCB& Settings;
+  const model::TFormatSettings Format;
+  const platform::SmtpOptions Smtp;
+
+  mutable std::mutex Mutex;
+  std::condition_variable RunEnded;
+  bool Underway = false;
+  TNotificationRunOutcome Outcome;
+  std::atomic<bool> StopRequested{false};
+  std::thread Thread;
+};
+
+}  // namespace harlune::core

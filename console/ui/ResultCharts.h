@@ -1,0 +1,70 @@
+#pragma once
+// The result charts below the lists: one page per job type (the disk page with a pie beside its
+// line chart), the no-results page, and the tool bar of range buttons.
+
+#include <QLabel>
+#include <QStackedWidget>
+#include <QString>
+#include <QToolBar>
+
+#include <array>
+#include <cstdint>
+
+#include "console/core/ChartData.h"
+
+class QSplitter;
+class QToolButton;
+
+class QChartView;
+
+namespace harlune::ui {
+
+// The date-time labels: the time on one line, the day and short month under it.
+inline constexpr const char* kChartAxisFormat = "hh:mm<br>dd MMM";
+
+class TResultCharts : public QStackedWidget {
+  Q_OBJECT
+
+ public:
+  explicit TResultCharts(QWidget* parent = nullptr);
+
+  // Shows the data's page with a fresh series built from the data.
+  void ShowChart(const core::TChartData& data);
+  void ShowNoResults(const QString& text);
+
+  // nullptr for the no-results page.
+  QChartView* ChartView(int32_t page) const;
+  QChartView* PieView() const { return DiskPie; }
+  QLabel* NoResultsLabel() const { return NoResults; }
+  QSplitter* DiskSplitter() const { return SplitDiskFree; }
+
+ private:
+  void ShowPie(const core::TPieData& pie);
+
+  std::array<QChartView*, core::ChartPageCount> Views{};
+  QChartView* DiskPie = nullptr;
+  QSplitter* SplitDiskFree = nullptr;
+  QLabel* NoResults = nullptr;
+};
+
+// Nine range buttons, at most one pushed. A click pushes its button and reports its days.
+class TGraphRangeBar : public QToolBar {
+  Q_OBJECT
+
+ public:
+  explicit TGraphRangeBar(QWidget* parent = nullptr);
+
+  // Pushes the button of that many days and releases the others; other days release all nine.
+  void SetGraphRangeButtons(int32_t days);
+  // The days of the pushed button, 0 when none is pushed.
+  int32_t PushedDays() const;
+  QToolButton* Button(int32_t days) const;
+
+ signals:
+  void RangeClicked(int32_t days);
+
+ private:
+  std::array<QAction*, 9> Actions{};
+};
+
+}  // namespace harlune::ui

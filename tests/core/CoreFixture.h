@@ -1,0 +1,232 @@
+#pragma once
+// The console core end to end: a real embedded database in a temporary folder, the real agent
+// daemon on 127.0.0.1 and a free port, scripted prompts, a view that records what the core told it,
+// and a clock the test moves.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "agent/HarluneAgentDaemon.h"
+#include "console/core/AdminCore.h"
+#include "console/model/DBInterface.h"
+#include "console/model/PasswordHash.h"
+#include "tests/agent/AgentTestSupport.h"
+#include "tests/fixtures/ConsoleDatabase.h"
+
+namespace harlune::testing {
+
+inline constexpr double kMinute = 1.0 / 1440.0;
+inline constexpr double kSecond = 1.0 / 86400.0;
+inline const std::string kConsolePC = "CONSOLEPC";
+
+// Processes events until the condition holds or the time is up; returns the condition.
+inline bool ProcessUntil(const std::function<bool()>& condition,
+                         std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
+  return true;
+}
+
+class ScriptedPrompts : public core::IAdminPrompts {
+ public:
+  bool WizardConfirms = true;
+  bool WizardCreatesNew = true;
+  std::string DialogLocation;  // what the settings dialog enters as the database location
+  bool FirstUserConfirms = true;
+  bool LoginConfirms = true;
+  bool TipsStayOn = false;
+  std::function<void()> OnFirstUser;  // may raise
+
+  std::vector<std::string> Information;
+  std::vector<std::string> Errors;
+  int Wizards = 0, SettingsDialogs = 0, FirstUserDialogs = 0, LoginDialogs = 0, TipsDialogs = 0;
+
+  bool RunDatabaseWizard(bool& createNew) override {
+    ++Wizards;
+    createNew = WizardCreatesNew;
+    return WizardConfirms;
+  }
+  bool RunSettingsDialog(model::THLAdminCB& settings, bool, bool) override {
+    ++SettingsDialogs;
+    settings.FirebirdDBLocation = DialogLocation;
+    return true;
+  }
+  bool RunFirstUserDialog(model::THLUser& user) override {
+    ++FirstUserDialogs;
+    if (OnFirstUser) OnFirstUser();
+    user.UserName = "admin";
+    user.UserFullName = "Admin";
+    user.UserPassword = "secret";
+    return FirstUserConfirms;
+  }
+  bool RunLoginDialog(model::TDBInterface&, model::THLUser& user) override {
+    ++LoginDialogs;
+    if (!LoginConfirms) return false;
+    user.UserName = "admin";
+    user.CanReadWrite = true;
+    return true;
+  }
+  void RunTipsDialog(bool& showTips) override {
+    ++TipsDialogs;
+    showTips = TipsStayOn;
+  }
+  void ShowInformation(const std::string& text) override { Information.push_back(text); }
+  void ShowError(const std::string& caption, const std::string& text) override { Errors.push_back(caption + "|" + text); }
+};
+
+class RecordingView : public core::IAdminView {
+ public:
+  std::vector<core::TMainPage> Pages;
+  std::string Caption;
+  std::string Panels[4];
+  int PanelWrites[4] = {0, 0, 0, 0};
+  bool CheckBoxes = false;
+  int AgentDisplays = 0;
+  int JobDisplays = 0;
+  int CloseCalls = 0;
+  int LayoutSaves = 0;
+  bool AgentsPage = false;
+  std::vector<int32_t> RowsRedrawn;
+
+  void ShowPage(core::TMainPage page) override { Pages.push_back(page); }
+  bool AgentsPageShown() const override { return AgentsPage; }
+  void ShowNoResultsGraph() override {}
+  void RestoreLayout() override {}
+  void SaveLayout() override { ++LayoutSaves; }
+  void SetGraphRangeButtons(int32_t) override {}
+  void SetStatusPanelText(int32_t panel, const std::string& text) override {
+    Panels[panel] = text;
+    ++PanelWrites[panel];
+  }
+  void SetCaption(const std::string& caption) override { Caption = caption; }
+  void SetListCheckBoxes(bool shown) override { CheckBoxes = shown; }
+  void DisplayJobsFromFilter() override { ++JobDisplays; }
+  void DisplayAgents() override { ++AgentDisplays; }
+  void DisplayAlarmRules() override {}
+  void DisplayAlarms() override {}
+  void DisplayUsers() override {}
+  void DisplayFilters() override {}
+  void DisplayAdminPCs() override {}
+  void UpdateJobsOKLabel() override {}
+  void AddJobsToListView(const model::THLJob& job) override { RowsRedrawn.push_back(job.Id); }
+  void DrawResultsGraphs(int32_t) override {}
+  void SelectJob(int32_t) override {}
+  void SelectFilter(int32_t) override {}
+  void CloseWindow() override { ++CloseCalls; }
+};
+
+struct TDeployment {
+  std::string Host, User, Password;
+  int32_t Kind;
+};
+
+class CoreFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    now_ = model::Now();
+    console_ = std::make_unique<ConsoleDatabase>();
+    console_->NewInterface()->CreateOrUpgradeDatabase(true);
+  }
+
+  void TearDown() override {
+    core_.reset();
+    StopAgent();
+    console_.reset();
+  }
+
+  // Writes the rows a test starts from: a user with a password (so no first-user prompt), an
+  // agent, and jobs through the given function, on an interface of its own.
+  void Seed(const std::function<void(model::TDBInterface&)>& fill) {
+    auto db = console_->NewInterface();
+    db->Connect();
+    fill(*db);
+  }
+  static void AddUserAndAgent(model::TDBInterface& db) {
+    model::THLUser user;
+    user.UserName = "admin";
+    user.UserPassword = "secret";
+    user.CanReadWrite = true;
+    db.AddUser(user);
+    model::THLAgent agent;
+    agent.AgentName = kConsolePC;
+    agent.KnownAs = kConsolePC;
+    db.AddAgent(agent);
+  }
+
+  void StartAgent(std::span<const agent::AgentCommand> checks = agent::CheckCommands()) {
+    agent_ = std::make_unique<agent::THarluneAgentDaemon>("127.0.0.1", "0", checks);
+    agent_->SetStopService([this](agent::AgentContext&) { ++agentStops_; });
+    ASSERT_TRUE(agent_->DataModuleStart());
+  }
+  void StopAgent() {
+    if (agent_) agent_->DataModuleStop();
+    agent_.reset();
+  }
+
+  core::TAdminCoreOptions Options(const std::string& computerName = kConsolePC) {
+    core::TAdminCoreOptions options;
+    options.ThisComputerName = computerName;
+    options.AgentPort = agent_ ? std::to_string(agent_->ListeningPort()) : "1";
+    options.ListenerAddress = "127.0.0.1";
+    options.ListenerPort = "0";
+    options.Pacing = std::chrono::milliseconds(0);
+    options.ClosingPoll = std::chrono::milliseconds(1);
+    options.Clock = [this] { return now_; };
+    options.StartDeploymentThread = [this](const std::string& host, const std::string& user,
+                                           const std::string& password, int32_t kind) {
+      deployments_.push_back({host, user, password, kind});
+    };
+    return options;
+  }
+
+  // A started core that is logged in; the first job pass it runs on the master has ended.
+  void StartCore(const std::string& computerName = kConsolePC) {
+    core_ = std::make_unique<core::TAdminCore>(prompts_, view_, Options(computerName));
+    core_->FormActivate();
+    ASSERT_TRUE(ProcessUntil([this] { return !core_->JobPassUnderway(); }));
+  }
+
+  model::TDBInterface& Db() { return *core_->DBInterface; }
+  model::THLJob& CachedJob(const std::string& name) {
+    const int32_t id = Db().GetJobIdByName(name);
+    for (int32_t i = 0; i < Db().JobList.Count(); ++i) {
+      if (Db().JobList.GetItem(i).Id == id) return Db().JobList.GetItem(i);
+    }
+    throw std::runtime_error("no cached job " + name);
+  }
+  std::vector<std::string> LogTexts() {
+    std::vector<std::string> texts;
+    for (int i = 0; i < core_->LogList().Count(); ++i) texts.push_back(core_->LogList().Line(i).Text);
+    return texts;
+  }
+  int LogCount(const std::string& text) {
+    int count = 0;
+    for (const auto& line : LogTexts()) count += line == text ? 1 : 0;
+    return count;
+  }
+  std::string Single(const std::string& sql) { return RawDatabase(console_->Params()).Single(sql); }
+
+  agent::test::TempDir agentFolder_;
+  agent::test::ScopedEnv state_{"STATE_DIRECTORY", agentFolder_.path().string()};
+  std::unique_ptr<ConsoleDatabase> console_;
+  std::unique_ptr<agent::THarluneAgentDaemon> agent_;
+  int agentStops_ = 0;
+  model::TDateTime now_ = 0;
+  ScriptedPrompts prompts_;
+  RecordingView view_;
+  std::vector<TDeployment> deployments_;
+  std::unique_ptr<core::TAdminCore> core_;
+};
+
+}  // namespace harlune::testing

@@ -1,0 +1,144 @@
+// The real-time log: its bound, its time texts, its images and its model view.
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "console/core/LogList.h"
+#include "console/model/HLAdminCB.h"
+
+using namespace harlune::core;
+using harlune::model::EncodeDateTime;
+using harlune::model::TDateTimeTextContext;
+using harlune::model::THLAdminCB;
+
+namespace {
+
+class LogListTest : public ::testing::Test {
+ protected:
+  LogListTest() : log_(settings_, Context()) {}
+
+  TDateTimeTextContext Context() {
+    TDateTimeTextContext context;
+    context.Clock = [this] { return now_; };
+    context.Format.LongTimeFormat = "%H.%M.%S";
+    return context;
+  }
+  void AddLines(int count) {
+    for (int i = 0; i < count; ++i) log_.AddLogEntry(0, "line " + std::to_string(next_++));
+  }
+
+  THLAdminCB settings_;
+  double now_ = EncodeDateTime({2026, 12, 15, 14, 5, 33, 0});
+  TLogList log_;
+  int next_ = 1;
+};
+
+TEST_F(LogListTest, TheBoundKeepsOneLineMoreThanTheSetting) {
+  settings_.GUILogEntryHist = 300;
+  AddLines(301);
+  EXPECT_EQ(log_.Count(), 301);
+  EXPECT_EQ(log_.Line(0).Text, "line 1");
+  AddLines(1);  // the 302nd line removes the first
+  EXPECT_EQ(log_.Count(), 301);
+  EXPECT_EQ(log_.Line(0).Text, "line 2");
+  EXPECT_EQ(log_.Newest().Text, "line 302");
+  AddLines(50);
+  EXPECT_EQ(log_.Count(), 301);
+}
+
+TEST_F(LogListTest, ALoweredBoundShrinksOneLinePerNewLine) {
+  settings_.GUILogEntryHist = 1000;
+  AddLines(1001);
+  settings_.GUILogEntryHist = 100;
+  AddLines(1);
+  EXPECT_EQ(log_.Count(), 1001);
+  AddLines(10);
+  EXPECT_EQ(log_.Count(), 1001);  // one removed, one added each time
+  EXPECT_EQ(log_.Line(0).Text, "line 12");
+}
+
+TEST_F(LogListTest, LinesCarryTheTimeOfDayOnly) {
+  log_.AddJobLogEntry(1, 6, true, "Disk C");
+  EXPECT_EQ(log_.Newest().TimeText, "14.05.33");
+  EXPECT_EQ(log_.Newest().Text, "Disk C");
+}
+
+struct ImageCase {
+  const char* Name;
+  char Routine;  // 'g' general, 'd' deployment, 'j' job
+  int Kind;
+  int JobType;
+  bool Success;
+  int Image;
+  int SubItemImage;
+};
+
+void PrintTo(const ImageCase& c, std::ostream* os) { *os << c.Name; }
+
+class LogImageTable : public LogListTest, public ::testing::WithParamInterface<ImageCase> {};
+
+TEST_P(LogImageTable, ChoosesRowAndSubItemImages) {
+  const ImageCase& c = GetParam();
+  if (c.Routine == 'g') log_.AddLogEntry(c.Kind, "text");
+  if (c.Routine == 'd') log_.AddDeployLogEntry(c.Kind, "text");
+  if (c.Routine == 'j') log_.AddJobLogEntry(c.Kind, c.JobType, c.Success, "text");
+  EXPECT_EQ(log_.Newest().ImageIndex, c.Image);
+  EXPECT_EQ(log_.Newest().SubItemImageIndex, c.SubItemImage);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LogImageTable,
+    ::testing::Values(ImageCase{"GeneralSent", 'g', 0, 0, false, 67, 43},
+                      ImageCase{"GeneralAnswer", 'g', 1, 0, false, 66, 43},
+                      ImageCase{"GeneralClosing", 'g', 2, 0, false, 19, 43},
+                      ImageCase{"GeneralOther", 'g', 9, 0, false, 19, 43},
+                      ImageCase{"DeploySent", 'd', 0, 0, false, 67, 75},
+                      ImageCase{"DeployProgress", 'd', 1, 0, false, 66, 75},
+                      ImageCase{"DeployOther", 'd', 7, 0, false, 19, 75},
+                      ImageCase{"JobSentPing", 'j', 0, 1, true, 17, 22},
+                      ImageCase{"JobAnswerPingFailed", 'j', 1, 1, false, 37, 22},
+                      ImageCase{"JobAnswerDiskSucceeded", 'j', 1, 6, true, 36, 14},
+                      ImageCase{"JobSkippedFolder", 'j', 2, 4, false, 19, 16},
+                      ImageCase{"JobAnswerProcess", 'j', 1, 16, true, 36, 72},
+                      ImageCase{"JobAnswerHeartbeat", 'j', 1, 13, false, 37, 42},
+                      ImageCase{"JobTypeFiveHasNoImage", 'j', 1, 5, true, 19, kNoImage},
+                      ImageCase{"JobTypeUnknown", 'j', 0, 17, true, 19, kNoImage}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(JobLineImages, FollowTheJobListTypeImages) {
+  const int expected[] = {22, 28, 39, 16, kNoImage, 14, 38, 20, 18, 21, 40, 41, 42, 70, 71, 72};
+  for (int type = 1; type <= 16; ++type) EXPECT_EQ(JobLineSubItemImage(type), expected[type - 1]) << type;
+}
+
+TEST_F(LogListTest, TheModelShowsTwoColumnsAndSignalsEachNewLine) {
+  int inserted = 0;
+  int removed = 0;
+  std::vector<int> newest;
+  QObject::connect(&log_, &QAbstractItemModel::rowsInserted, [&] { ++inserted; });
+  QObject::connect(&log_, &QAbstractItemModel::rowsRemoved, [&] { ++removed; });
+  QObject::connect(&log_, &TLogList::NewestLineAdded, [&](int row) { newest.push_back(row); });
+  settings_.GUILogEntryHist = 1;
+  log_.AddJobLogEntry(1, 1, false, "Ping router");
+  log_.AddLogEntry(0, "second");
+  log_.AddLogEntry(0, "third");
+  EXPECT_EQ(inserted, 3);
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(newest, (std::vector<int>{0, 1, 1}));
+
+  EXPECT_EQ(log_.rowCount(), 2);
+  EXPECT_EQ(log_.columnCount(), 2);
+  EXPECT_EQ(log_.headerData(0, Qt::Horizontal).toString(), "Time");
+  EXPECT_EQ(log_.headerData(1, Qt::Horizontal).toString(), "Real-time log details");
+  const QModelIndex time = log_.index(0, TLogList::TimeColumn);
+  const QModelIndex details = log_.index(0, TLogList::DetailsColumn);
+  EXPECT_EQ(log_.data(time).toString(), "14.05.33");
+  EXPECT_EQ(log_.data(details).toString(), "second");
+  EXPECT_EQ(log_.data(time, TLogList::ImageIndexRole).toInt(), 67);
+  EXPECT_EQ(log_.data(details, TLogList::ImageIndexRole).toInt(), 43);
+  EXPECT_FALSE(log_.data(log_.index(5, 0)).isValid());
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The start-up sequence and the master decision, with scripted prompts.
+
+#include <gtest/gtest.h>
+
+#include "console/core/AdminTexts.h"
+#include "tests/core/CoreFixture.h"
+
+namespace harlune::testing {
+namespace {
+
+using core::TMainPage;
+
+class StartUpTest : public CoreFixture {};
+
+TEST_F(StartUpTest, FirstStartOnAnEmptyDatabaseMakesTheMasterWithDefaultAgentJobAndRule) {
+  StartAgent();
+  StartCore();
+
+  EXPECT_TRUE(core_->Master);
+  EXPECT_TRUE(core_->LoggedIn);
+  EXPECT_EQ(view_.Caption, "Harlune Admin - 2.0.1 - *** MASTER ***");
+  EXPECT_EQ(Single("SELECT MasterAdmin FROM HLGeneral"), kConsolePC);
+  EXPECT_NE(core_->ListenerBoundPort(), 0);
+  EXPECT_TRUE(core_->RunTimerSwitchedOn());
+  EXPECT_TRUE(core_->tmrRunJobs.isActive());
+  EXPECT_TRUE(core_->tmrRefreshJobs.isActive());
+
+  // No user had a password: the first-user prompt came before the login.
+  ASSERT_EQ(prompts_.FirstUserDialogs, 1);
+  EXPECT_EQ(prompts_.Information.front(), std::string(core::text::kFirstRun));
+  EXPECT_EQ(Single("SELECT CanReadWrite FROM HLUsers WHERE UserName = 'admin'"), "T");
+  EXPECT_TRUE(view_.CheckBoxes);
+
+  ASSERT_EQ(Db().AgentList.Count(), 1);
+  EXPECT_EQ(Db().AgentList.GetItem(0).AgentName, kConsolePC);
+  const model::THLJob& job = CachedJob("Check Space on My C Drive");
+  EXPECT_EQ(job.JobType, 6);
+  EXPECT_EQ(job.DiskDriveI, 3);
+  EXPECT_EQ(job.RunEveryXMinutes, 60);
+  EXPECT_EQ(core_->SelectedJobId, job.Id);
+  ASSERT_EQ(Db().AlarmRuleList.Count(), 1);
+  EXPECT_EQ(Db().AlarmRuleList.GetItem(0).JobId, job.Id);
+  EXPECT_EQ(Db().AlarmRuleList.GetItem(0).MinDiskSpace, 10);
+  EXPECT_EQ(view_.Pages.front(), TMainPage::ViewOnly);
+  EXPECT_EQ(view_.Pages.back(), TMainPage::Jobs);
+  EXPECT_EQ(prompts_.TipsDialogs, 1);
+  EXPECT_FALSE(core_->Settings->ShowTips);  // the tips box was unticked and written
+}
+
+TEST_F(StartUpTest, ASecondConsoleIsNotTheMasterAndNeverSends) {
+  Seed([](model::TDBInterface& db) {
+    AddUserAndAgent(db);
+    model::THLGenSettings general;
+    db.ClaimMasterAdmin("OTHERPC", general);
+    model::THLJob job;
+    job.Name = "due";
+    job.JobType = 13;
+    job.Agent = kConsolePC;
+    db.AddJob(job);
+  });
+  StartAgent();
+  StartCore();
+
+  EXPECT_FALSE(core_->Master);
+  EXPECT_EQ(view_.Caption, "Harlune Admin - 2.0.1");
+  EXPECT_EQ(core_->ListenerBoundPort(), 0);
+  EXPECT_FALSE(core_->tmrRunJobs.isActive());
+  EXPECT_EQ(prompts_.FirstUserDialogs, 0);
+
+  core_->tmrRefreshJobsTimer();
+  EXPECT_FALSE(core_->tmrRunJobs.isActive());
+  EXPECT_EQ(LogCount("due"), 0);
+  EXPECT_EQ(CachedJob("due").Running, 0);
+}
+
+TEST_F(StartUpTest, ANameThatDiffersOnlyInLetterCaseIsNotTheMaster) {
+  Seed([](model::TDBInterface& db) {
+    AddUserAndAgent(db);
+    model::THLGenSettings general;
+    db.ClaimMasterAdmin(kConsolePC, general);
+  });
+  StartCore("consolepc");
+  EXPECT_FALSE(core_->Master);
+}
+
+TEST_F(StartUpTest, WithAlarmsAndTheOptionOnTheAlarmsPageComesFirst) {
+  Seed([](model::TDBInterface& db) {
+    AddUserAndAgent(db);
+    model::THLAlarm alarm;
+    alarm.Info = "raised";
+    db.AddAlarm(alarm);
+  });
+  StartCore();
+  EXPECT_EQ(view_.Pages.back(), TMainPage::Alarms);
+}
+
+TEST_F(StartUpTest, ACancelledLoginClosesTheProgram) {
+  prompts_.LoginConfirms = false;
+  StartCore();
+  EXPECT_FALSE(core_->LoggedIn);
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+  EXPECT_TRUE(core_->CloseCompleted());
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLJobs"), "0");  // no default job without a login
+}
+
+TEST_F(StartUpTest, AStartUpThatFailsBeforeTheLoginShowsTheErrorAndCloses) {
+  prompts_.OnFirstUser = [] { throw std::runtime_error("dialog broke"); };
+  StartCore();
+  ASSERT_EQ(prompts_.Information.size(), 2u);
+  EXPECT_EQ(prompts_.Information.back(), "An error occurred within Harlune Admin\r\rdialog broke");
+  EXPECT_EQ(prompts_.LoginDialogs, 0);
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+}
+
+TEST_F(StartUpTest, NoLocationRunsTheWizardAndCreatesTheDatabaseWhereTheDialogSays) {
+  const std::string location = console_->Folder().Location() + "fresh/";
+  std::filesystem::create_directory(console_->Folder().Path() / "fresh");
+  console_->SetLocation("");
+  prompts_.DialogLocation = location;
+  StartCore();
+  EXPECT_EQ(prompts_.Wizards, 1);
+  EXPECT_EQ(prompts_.SettingsDialogs, 1);
+  EXPECT_TRUE(core_->LoggedIn);
+  EXPECT_TRUE(std::filesystem::exists(location + "HARLUNE.FDB"));
+}
+
+TEST_F(StartUpTest, ACancelledWizardOrAnEmptyLocationCloses) {
+  console_->SetLocation("");
+  prompts_.WizardConfirms = false;
+  StartCore();
+  EXPECT_EQ(prompts_.SettingsDialogs, 0);
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+  core_.reset();
+  view_.CloseCalls = 0;
+
+  prompts_.WizardConfirms = true;
+  prompts_.DialogLocation = " \t";
+  StartCore();
+  EXPECT_EQ(prompts_.Information.back(), std::string(core::text::kNoLocation));
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+}
+
+TEST_F(StartUpTest, AFailedConnectionShowsItsBoxClearsTheLocationAndCloses) {
+  console_->SetLocation(console_->Folder().Location() + "missing/");
+  StartCore();
+  ASSERT_EQ(prompts_.Errors.size(), 1u);
+  EXPECT_EQ(prompts_.Errors.front(),
+            std::string(core::text::kConnectErrorCaption) + "|" + std::string(core::text::kConnectError));
+  EXPECT_TRUE(core_->Settings->FirebirdDBLocation.empty());
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+}
+
+TEST_F(StartUpTest, ASecondActivationRunsNothing) {
+  StartCore();
+  const int logins = prompts_.LoginDialogs;
+  core_->FormActivate();
+  EXPECT_EQ(prompts_.LoginDialogs, logins);
+}
+
+}  // namespace
+}  // namespace harlune::testing
