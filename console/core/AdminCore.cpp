@@ -1,7 +1,5 @@
 #include "console/core/AdminCore.h"
 
-#include <QCoreApplication>
-
 #include <utility>
 
 #include "console/core/AdminCoreResultView.h"
@@ -122,6 +120,8 @@ void TAdminCore::SelectFilter(int32_t filterId) {
 uint16_t TAdminCore::ListenerBoundPort() const { return Listener ? Listener->BoundPort() : 0; }
 
 std::string TAdminCore::AgentNameOf(int32_t agentId) { return DBInterface->GetAgentName(agentId); }
+
+bool TAdminCore::NotificationRunUnderway() const { return NotificationThread && NotificationThread->RunUnderway(); }
 
 void TAdminCore::StartNotificationThread() {
   if (NotificationThread) NotificationThread->StartNotificationThread();

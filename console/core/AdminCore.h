@@ -104,8 +104,6 @@ class TAdminCore : public QObject {
   QTimer tmrRefreshJobs;  // 60000 ms, switched on by every RefreshJobs
 
   TLogList& LogList() { return *Log; }
-  model::TDateTime Now() const { return Options.Clock(); }
-  const TAdminCoreOptions& CoreOptions() const { return Options; }
 
   // ---- Start-up and closing ----
   // Runs the start-up sequence on the first activation; later activations do nothing.
@@ -162,6 +160,7 @@ class TAdminCore : public QObject {
   void RestartRefreshTimer();
   void CheckAgentHeartbeats();
   void StartNotificationThread();
+  bool NotificationRunUnderway() const;
 
   // ---- Selection ----
   void SelectJob(int32_t jobId);

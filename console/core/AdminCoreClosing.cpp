@@ -60,6 +60,7 @@ void TAdminCore::FinishClosing() {
   // The notification run works on the database interface: it ends before the interface goes.
   if (NotificationThread) NotificationThread->WaitForRun(Options.NotificationWaitLimit);
   ClosingDone = true;
+  tmrRefreshJobs.stop();
   Guarded([this] { View.SaveLayout(); });
   Listener.reset();
   emit Closed();

@@ -1,8 +1,6 @@
 // The job scheduler: one pass over the cached jobs sends every due job to its agent, one job
 // per pause.
 
-#include <QCoreApplication>
-
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
 #include "console/core/AnswerRecords.h"

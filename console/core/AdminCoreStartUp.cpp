@@ -1,7 +1,6 @@
 // The start-up sequence on the main window's first activation.
 
 #include <algorithm>
-#include <cctype>
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminCoreResultView.h"

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "console/core/AlarmRuleLimits.h"
 #include "protocol/Protocol.h"
 
 namespace harlune::core {
@@ -10,7 +11,6 @@ namespace jt = protocol::jobtype;
 
 void FillDefaultAlarmRule(int32_t jobType, int32_t jobId, const model::THLAdminCB& settings, model::THLAlarmRule& rule) {
   rule.JobId = jobId;
-  const auto limitText = [](int32_t limit) { return std::to_string(limit); };
   switch (jobType) {
     case jt::Ping:
       rule.PingResult = protocol::kNo;
@@ -26,35 +26,35 @@ void FillDefaultAlarmRule(int32_t jobType, int32_t jobId, const model::THLAdminC
       break;
     case jt::FolderSize:
       rule.MaxFolderSize = settings.GetDefaultMaxFolderSize();
-      rule.Desc = "Raise an Alarm if the folder size is > " + limitText(rule.MaxFolderSize) + "Mb";
+      rule.Desc = LimitRuleDesc(jobType, rule.MaxFolderSize, TRuleDescKind::Default);
       break;
     case jt::DiskFree:
       rule.MinDiskSpace = settings.GetDefaultMinDiskSpace();
-      rule.Desc = "Raise an Alarm if Disk Space is less than " + limitText(rule.MinDiskSpace) + "GB";
+      rule.Desc = LimitRuleDesc(jobType, rule.MinDiskSpace, TRuleDescKind::Default);
       break;
     case jt::FileSize:
       rule.MaxFileSize = settings.GetDefaultMaxFileSize();
-      rule.Desc = "Raise an Alarm if the file size is > " + limitText(rule.MaxFileSize) + "Mb";
+      rule.Desc = LimitRuleDesc(jobType, rule.MaxFileSize, TRuleDescKind::Default);
       break;
     case jt::CPUUseage:
       rule.MaxCPUUseage = settings.GetDefaultMaxCPUUsage();
-      rule.Desc = "Raise an Alarm if the CPU useage is greater than " + limitText(rule.MaxCPUUseage) + "%";
+      rule.Desc = LimitRuleDesc(jobType, rule.MaxCPUUseage, TRuleDescKind::Default);
       break;
     case jt::MemoryUseage:
       rule.MaxMemoryUseage = settings.GetDefaultMaxMemoryUseage();
-      rule.Desc = "Raise an Alarm if the Memory useage is > " + limitText(rule.MaxMemoryUseage) + "%";
+      rule.Desc = LimitRuleDesc(jobType, rule.MaxMemoryUseage, TRuleDescKind::Default);
       break;
     case jt::Uptime:
       rule.MaxUptime = settings.GetDefaultMaxUptime();
-      rule.Desc = "Raise an Alarm if the Uptime is > " + limitText(rule.MaxUptime) + " day(s)";
+      rule.Desc = LimitRuleDesc(jobType, rule.MaxUptime, TRuleDescKind::Default);
       break;
     case jt::FileAge:
       rule.MaxFileAge = settings.GetDefaultMaxFileAge();
-      rule.Desc = "Raise an Alarm if the Age of the file is greater than " + limitText(rule.MaxFileAge) + " day(s)";
+      rule.Desc = LimitRuleDesc(jobType, rule.MaxFileAge, TRuleDescKind::Default);
       break;
     case jt::Website:
       rule.WebsiteResponded = protocol::kNo;
-      rule.Desc = "Raise an Alarm if the website is not responding.";
+      rule.Desc = kWebsiteRuleDesc;
       break;
     case jt::ServiceRunning:
       rule.ServiceIsRunning = protocol::kNo;

@@ -19,6 +19,7 @@
 #include "console/model/DBInterface.h"
 #include "console/model/PasswordHash.h"
 #include "tests/agent/AgentTestSupport.h"
+#include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
 
 namespace harlune::testing {
@@ -37,94 +38,6 @@ inline bool ProcessUntil(const std::function<bool()>& condition,
   }
   return true;
 }
-
-class ScriptedPrompts : public core::IAdminPrompts {
- public:
-  bool WizardConfirms = true;
-  bool WizardCreatesNew = true;
-  std::string DialogLocation;  // what the settings dialog enters as the database location
-  bool FirstUserConfirms = true;
-  bool LoginConfirms = true;
-  bool TipsStayOn = false;
-  std::function<void()> OnFirstUser;  // may raise
-
-  std::vector<std::string> Information;
-  std::vector<std::string> Errors;
-  int Wizards = 0, SettingsDialogs = 0, FirstUserDialogs = 0, LoginDialogs = 0, TipsDialogs = 0;
-
-  bool RunDatabaseWizard(bool& createNew) override {
-    ++Wizards;
-    createNew = WizardCreatesNew;
-    return WizardConfirms;
-  }
-  bool RunSettingsDialog(model::THLAdminCB& settings, bool, bool) override {
-    ++SettingsDialogs;
-    settings.FirebirdDBLocation = DialogLocation;
-    return true;
-  }
-  bool RunFirstUserDialog(model::THLUser& user) override {
-    ++FirstUserDialogs;
-    if (OnFirstUser) OnFirstUser();
-    user.UserName = "admin";
-    user.UserFullName = "Admin";
-    user.UserPassword = "secret";
-    return FirstUserConfirms;
-  }
-  bool RunLoginDialog(model::TDBInterface&, model::THLUser& user) override {
-    ++LoginDialogs;
-    if (!LoginConfirms) return false;
-    user.UserName = "admin";
-    user.CanReadWrite = true;
-    return true;
-  }
-  void RunTipsDialog(bool& showTips) override {
-    ++TipsDialogs;
-    showTips = TipsStayOn;
-  }
-  void ShowInformation(const std::string& text) override { Information.push_back(text); }
-  void ShowError(const std::string& caption, const std::string& text) override { Errors.push_back(caption + "|" + text); }
-};
-
-class RecordingView : public core::IAdminView {
- public:
-  std::vector<core::TMainPage> Pages;
-  std::string Caption;
-  std::string Panels[4];
-  int PanelWrites[4] = {0, 0, 0, 0};
-  bool CheckBoxes = false;
-  int AgentDisplays = 0;
-  int JobDisplays = 0;
-  int CloseCalls = 0;
-  int LayoutSaves = 0;
-  bool AgentsPage = false;
-  std::vector<int32_t> RowsRedrawn;
-
-  void ShowPage(core::TMainPage page) override { Pages.push_back(page); }
-  bool AgentsPageShown() const override { return AgentsPage; }
-  void ShowNoResultsGraph() override {}
-  void RestoreLayout() override {}
-  void SaveLayout() override { ++LayoutSaves; }
-  void SetGraphRangeButtons(int32_t) override {}
-  void SetStatusPanelText(int32_t panel, const std::string& text) override {
-    Panels[panel] = text;
-    ++PanelWrites[panel];
-  }
-  void SetCaption(const std::string& caption) override { Caption = caption; }
-  void SetListCheckBoxes(bool shown) override { CheckBoxes = shown; }
-  void DisplayJobsFromFilter() override { ++JobDisplays; }
-  void DisplayAgents() override { ++AgentDisplays; }
-  void DisplayAlarmRules() override {}
-  void DisplayAlarms() override {}
-  void DisplayUsers() override {}
-  void DisplayFilters() override {}
-  void DisplayAdminPCs() override {}
-  void UpdateJobsOKLabel() override {}
-  void AddJobsToListView(const model::THLJob& job) override { RowsRedrawn.push_back(job.Id); }
-  void DrawResultsGraphs(int32_t) override {}
-  void SelectJob(int32_t) override {}
-  void SelectFilter(int32_t) override {}
-  void CloseWindow() override { ++CloseCalls; }
-};
 
 struct TDeployment {
   std::string Host, User, Password;

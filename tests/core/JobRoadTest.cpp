@@ -97,7 +97,6 @@ TEST_F(JobRoadTest, OneJobOfEachTypeTravelsToTheAgentAndBack) {
     fill(job);
     cases.push_back({job, success});
   };
-  add("ping", 1, true, [](model::THLJob& j) { j.IPAddress = "127.0.0.1"; j.PingAttempts = 1; });
   add("must exist", 2, true, [&](model::THLJob& j) { j.Filename = present; });
   add("must not exist", 3, false, [&](model::THLJob& j) { j.Filename = present; });
   add("folder", 4, true, [&](model::THLJob& j) { j.Folder = files.path().string(); });

@@ -1,0 +1,126 @@
+// The login check on a real embedded database: case and blanks of the login, deleted users, one
+// message for an unknown name and a wrong password, and a plain stored password upgraded.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "console/core/LoginRules.h"
+#include "console/model/DBInterface.h"
+#include "tests/fixtures/ConsoleDatabase.h"
+
+namespace harlune::core {
+namespace {
+
+constexpr int32_t kFastIterations = 1000;
+
+class LoginRules : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    console_ = std::make_unique<testing::ConsoleDatabase>();
+    console_->NewInterface()->CreateOrUpgradeDatabase(true);
+  }
+  static void TearDownTestSuite() { console_.reset(); }
+
+  void SetUp() override {
+    testing::RawDatabase(console_->Params()).Exec("DELETE FROM HLUsers");
+    db_ = console_->NewInterface();
+    db_->Connect();
+  }
+
+  model::THLUser AddUser(const std::string& name, const std::string& storedPassword, bool deleted = false) {
+    model::THLUser user;
+    user.UserName = name;
+    user.UserFullName = "Full " + name;
+    user.SMTPEmail = name + "@example.org";
+    user.CanReadWrite = true;
+    user.UserPassword = storedPassword;
+    user.Deleted = deleted;
+    db_->AddUser(user);
+    model::THLUser stored;
+    db_->GetUserByName(name, stored);
+    return stored;
+  }
+
+  // The message of a failed attempt, empty on success.
+  std::string Attempt(const std::string& login, const std::string& password, model::THLUser& user) {
+    const TCheckResult result = TryLogin(*db_, login, password, user, kFastIterations);
+    return result ? result->Message + " @" + result->Focus : std::string();
+  }
+
+  static std::unique_ptr<testing::ConsoleDatabase> console_;
+  std::unique_ptr<model::TDBInterface> db_;
+};
+
+std::unique_ptr<testing::ConsoleDatabase> LoginRules::console_;
+
+const std::string kIncorrect = std::string(kLoginIncorrectText) + " @edtPassword";
+
+TEST_F(LoginRules, BlankFieldsAreAskedForFirst) {
+  AddUser("anna", model::HashUserPassword("secret", kFastIterations));
+  model::THLUser user;
+  EXPECT_EQ(Attempt("", "secret", user), "Please enter your login name @edtLogin");
+  EXPECT_EQ(Attempt("  ", "", user), "Please enter your login name @edtLogin");
+  EXPECT_EQ(Attempt("anna", "", user), "Please enter your password @edtPassword");
+  EXPECT_EQ(Attempt("anna", "   ", user), "Please enter your password @edtPassword");
+  EXPECT_EQ(user.Id, -1);
+}
+
+TEST_F(LoginRules, LoginNameIgnoresCaseAndBlanks) {
+  const model::THLUser anna = AddUser("anna", model::HashUserPassword("secret", kFastIterations));
+  for (const char* login : {"anna", "ANNA", "  AnNa "}) {
+    model::THLUser user;
+    EXPECT_EQ(Attempt(login, "secret", user), "") << login;
+    EXPECT_EQ(user.Id, anna.Id) << login;
+    EXPECT_EQ(user.UserFullName, "Full anna");
+    EXPECT_EQ(user.UserPassword, anna.UserPassword);
+  }
+}
+
+TEST_F(LoginRules, PasswordIsTrimmedButKeepsItsCase) {
+  AddUser("anna", model::HashUserPassword("Secret", kFastIterations));
+  model::THLUser user;
+  EXPECT_EQ(Attempt("anna", "secret", user), kIncorrect);
+  EXPECT_EQ(user.Id, -1) << "a failed attempt leaves the caller's record alone";
+  EXPECT_EQ(Attempt("anna", "  Secret ", user), "");
+}
+
+TEST_F(LoginRules, UnknownNameAndWrongPasswordGiveTheSameMessage) {
+  AddUser("anna", model::HashUserPassword("secret", kFastIterations));
+  model::THLUser user;
+  EXPECT_EQ(Attempt("anna", "wrong", user), kIncorrect);
+  EXPECT_EQ(Attempt("bert", "secret", user), kIncorrect) << "nothing carries over from the attempt before";
+  EXPECT_EQ(user.Id, -1);
+}
+
+TEST_F(LoginRules, DeletedUserCannotLogIn) {
+  AddUser("gone", model::HashUserPassword("secret", kFastIterations), true);
+  model::THLUser user;
+  EXPECT_EQ(Attempt("gone", "secret", user), kIncorrect);
+}
+
+TEST_F(LoginRules, PlainStoredPasswordIsReplacedByItsHash) {
+  const model::THLUser old = AddUser("carl", "plainpw");
+  model::THLUser user;
+  ASSERT_EQ(Attempt("carl", "plainpw", user), "");
+  EXPECT_TRUE(model::IsStoredPasswordForm(user.UserPassword));
+
+  model::THLUser stored;
+  db_->GetUser(old.Id, stored);
+  EXPECT_TRUE(model::IsStoredPasswordForm(stored.UserPassword));
+  EXPECT_EQ(stored.UserPassword, user.UserPassword);
+  EXPECT_EQ(stored.UserFullName, old.UserFullName) << "the upgrade changes the password only";
+
+  model::THLUser again;
+  EXPECT_EQ(Attempt("carl", "plainpw", again), "") << "the same password still logs in";
+  EXPECT_EQ(again.UserPassword, stored.UserPassword) << "a hashed password is not stored again";
+}
+
+TEST_F(LoginRules, UserWithoutPasswordCannotLogIn) {
+  AddUser("empty", "");
+  model::THLUser user;
+  EXPECT_EQ(Attempt("empty", "anything", user), kIncorrect);
+}
+
+}  // namespace
+}  // namespace harlune::core
