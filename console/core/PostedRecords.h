@@ -52,6 +52,16 @@ struct TAgentReplyRec {
 };
 inline constexpr std::size_t kAgentVersionCapacity = 20;
 
+// One progress line of a deployment. Host is cut to kDeployHostCapacity characters and Text to
+// kDeployTextCapacity when the record is made (MakeDeployProgressRec in DeploymentRules.h).
+struct TDeployProgressRec {
+  std::string Host;
+  int32_t Kind = 0;
+  std::string Text;
+};
+inline constexpr std::size_t kDeployHostCapacity = 20;
+inline constexpr std::size_t kDeployTextCapacity = 250;
+
 // A posted record of type Record travelling as a QEvent of the given number.
 template <typename Record, int Number>
 class TPostedRecordEvent : public QEvent {
@@ -64,5 +74,6 @@ class TPostedRecordEvent : public QEvent {
 
 using TJobResultEvent = TPostedRecordEvent<TJobResultRec, WM_JOBRESULT>;
 using TAgentReplyEvent = TPostedRecordEvent<TAgentReplyRec, WM_AGENTREPLY>;
+using TDeployProgressEvent = TPostedRecordEvent<TDeployProgressRec, WM_DEPLOYPROGRESS>;
 
 }  // namespace harlune::core

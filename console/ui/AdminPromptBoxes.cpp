@@ -1,90 +1,65 @@
 #include "console/ui/AdminPromptBoxes.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
-#include <QMessageBox>
+#include <QDialog>
 
 #include <filesystem>
+#include <system_error>
 
+#include "console/core/DialogCheck.h"
 #include "console/model/DBInterface.h"
 #include "console/model/HLAdminCB.h"
-#include "console/model/PasswordHash.h"
+#include "console/ui/DatabaseWizard.h"
+#include "console/ui/LoginDialog.h"
+#include "console/ui/SettingsDialog.h"
+#include "console/ui/TipsDialog.h"
+#include "console/ui/UserPropertiesDialog.h"
 
 namespace harlune::ui {
 
 namespace {
 
-const QString kTitle = QStringLiteral("Harlune Admin");
-
-// Message texts break their lines with a carriage return; Qt's boxes need a line feed.
-QString BoxText(const std::string& text) {
-  return QString::fromStdString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-}
-
-// One line of input; false when cancelled.
-bool AskText(QWidget* parent, const QString& label, QLineEdit::EchoMode echo, std::string& value) {
-  bool ok = false;
-  const QString text = QInputDialog::getText(parent, kTitle, label, echo, QString::fromStdString(value), &ok);
-  if (ok) value = text.toStdString();
-  return ok;
+// An embedded database is created in a local folder, which must exist before Firebird can
+// create the file there.
+void PrepareLocalDatabaseFolder(const model::THLAdminCB& settings, IMessageBoxes& boxes) {
+  if (!settings.FirebirdHost.empty() || settings.FirebirdDBLocation.empty()) return;
+  std::error_code error;
+  std::filesystem::create_directories(settings.FirebirdDBLocation, error);
+  if (error)
+    boxes.Error("Harlune Admin", "The database folder \"" + settings.FirebirdDBLocation +
+                                     "\" could not be created: " + error.message());
 }
 
 }  // namespace
 
-std::string TAdminPromptBoxes::DefaultDatabaseLocation() {
-  return (model::THLAdminCB::SettingsFolder() / "database").string() + "/";
-}
-
 bool TAdminPromptBoxes::RunDatabaseWizard(bool& createNew) {
-  createNew = !std::filesystem::exists(DefaultDatabaseLocation() + "HARLUNE.FDB");
-  return true;
+  TfrmDBWizard wizard(Boxes, Parent);
+  return wizard.Execute(createNew) == QDialog::Accepted;
 }
 
-bool TAdminPromptBoxes::RunSettingsDialog(model::THLAdminCB& settings, bool, bool) {
-  std::filesystem::create_directories(DefaultDatabaseLocation());
-  settings.FirebirdHost.clear();
-  settings.FirebirdDBLocation = DefaultDatabaseLocation();
+bool TAdminPromptBoxes::RunSettingsDialog(model::THLAdminCB& settings, bool firstStart, bool createNew) {
+  TfrmAdminSettings dialog(Boxes, Parent);
+  if (dialog.Execute(settings, firstStart, createNew) != QDialog::Accepted) return false;
+  if (createNew) PrepareLocalDatabaseFolder(settings, Boxes);
   return true;
 }
 
 bool TAdminPromptBoxes::RunFirstUserDialog(model::THLUser& user) {
-  std::string password;
-  if (!AskText(Parent, QStringLiteral("Login name:"), QLineEdit::Normal, user.UserName)) return false;
-  if (!AskText(Parent, QStringLiteral("Full name:"), QLineEdit::Normal, user.UserFullName)) return false;
-  if (!AskText(Parent, QStringLiteral("Password:"), QLineEdit::Password, password) || password.empty()) return false;
-  user.UserPassword = model::HashUserPassword(password);
-  return !user.UserName.empty();
+  TfrmUserProperties dialog(Boxes, Parent);
+  return dialog.Execute(core::DialogModeAdd, user) == QDialog::Accepted;
 }
 
 bool TAdminPromptBoxes::RunLoginDialog(model::TDBInterface& db, model::THLUser& user) {
-  std::string name;
-  for (;;) {
-    std::string password;
-    if (!AskText(Parent, QStringLiteral("Login name:"), QLineEdit::Normal, name)) return false;
-    if (!AskText(Parent, QStringLiteral("Password:"), QLineEdit::Password, password)) return false;
-    model::THLUser found;
-    db.GetUserByName(name, found);
-    const model::TPasswordMatch match = model::CheckUserPassword(password, found.UserPassword);
-    if (found.Id != -1 && match != model::TPasswordMatch::NoMatch) {
-      if (match == model::TPasswordMatch::MatchPlain) {
-        found.UserPassword = model::HashUserPassword(password);
-        db.UpdateUser(found);
-      }
-      user = found;
-      return true;
-    }
-    QMessageBox::warning(Parent, kTitle, QStringLiteral("Invalid login name or password."));
-  }
+  TfrmHLLogIn dialog(Boxes, Parent);
+  return dialog.Execute(db, user) == QDialog::Accepted;
 }
 
-void TAdminPromptBoxes::RunTipsDialog(bool&) {}
-
-void TAdminPromptBoxes::ShowInformation(const std::string& text) {
-  QMessageBox::information(Parent, kTitle, BoxText(text));
+void TAdminPromptBoxes::RunTipsDialog(bool& showTips) {
+  TfrmTips dialog(Parent);
+  dialog.Execute(showTips);
 }
 
-void TAdminPromptBoxes::ShowError(const std::string& caption, const std::string& text) {
-  QMessageBox::critical(Parent, QString::fromStdString(caption), BoxText(text));
-}
+void TAdminPromptBoxes::ShowInformation(const std::string& text) { Boxes.Information(text); }
+
+void TAdminPromptBoxes::ShowError(const std::string& caption, const std::string& text) { Boxes.Error(caption, text); }
 
 }  // namespace harlune::ui

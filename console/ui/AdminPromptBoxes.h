@@ -1,25 +1,20 @@
 #pragma once
-// The console's prompts as message boxes and simple input dialogs. The database wizard, the
-// settings dialog, the user dialog, the login dialog and the tips dialog are stand-ins until the
-// real dialogs exist: the database goes into the embedded default folder, users and logins are
-// asked for with plain input boxes.
+// The console's start-up prompts: the database wizard, the settings dialog, the first user's
+// properties, the login and the tips, plus information and error boxes.
 
 #include <QWidget>
 
 #include <string>
 
 #include "console/core/AdminPrompts.h"
+#include "console/ui/MessageBoxes.h"
 
 namespace harlune::ui {
 
 class TAdminPromptBoxes : public core::IAdminPrompts {
  public:
-  // Boxes are centred on the parent, which must outlive this object.
-  explicit TAdminPromptBoxes(QWidget* parent) : Parent(parent) {}
-
-  // The embedded database's default folder (with its trailing '/'): "database/" in the
-  // console's settings folder.
-  static std::string DefaultDatabaseLocation();
+  // Dialogs and boxes are centred on the parent, which must outlive this object.
+  explicit TAdminPromptBoxes(QWidget* parent) : Parent(parent), Boxes(parent) {}
 
   bool RunDatabaseWizard(bool& createNew) override;
   bool RunSettingsDialog(model::THLAdminCB& settings, bool firstStart, bool createNew) override;
@@ -31,6 +26,7 @@ class TAdminPromptBoxes : public core::IAdminPrompts {
 
  private:
   QWidget* Parent;
+  TQtMessageBoxes Boxes;
 };
 
 }  // namespace harlune::ui

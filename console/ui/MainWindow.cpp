@@ -1,33 +1,179 @@
 #include "console/ui/MainWindow.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QTimer>
+#include <QVBoxLayout>
+
+#include "console/core/ListTexts.h"
 
 namespace harlune::ui {
 
+namespace {
+
+QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns, bool multiSelect) {
+  auto* list = new QTreeWidget(parent);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setAllColumnsShowFocus(true);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setSelectionMode(multiSelect ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setContextMenuPolicy(Qt::ActionsContextMenu);
+  QStringList captions;
+  for (const core::TListColumn& column : columns) captions << QString::fromUtf8(column.Caption.data(), column.Caption.size());
+  list->setHeaderLabels(captions);
+  for (std::size_t i = 0; i < columns.size(); ++i) list->setColumnWidth(static_cast<int>(i), columns[i].Width);
+  list->header()->setStretchLastSection(!columns.empty() && columns.back().AutoSize);
+  return list;
+}
+
+}  // namespace
+
 TfrmMain::TfrmMain(core::TAdminCoreOptions options, QWidget* parent)
-    : QMainWindow(parent), Prompts(this) {
-  AdminCore = std::make_unique<core::TAdminCore>(Prompts, *this, std::move(options));
-  lvLog = new QTreeView(this);
-  lvLog->setRootIsDecorated(false);
-  lvLog->setUniformRowHeights(true);
-  lvLog->setModel(&AdminCore->LogList());
-  setCentralWidget(lvLog);
-  connect(&AdminCore->LogList(), &core::TLogList::NewestLineAdded, lvLog, [this](int row) {
-    lvLog->scrollTo(AdminCore->LogList().index(row, 0));
-  });
-  for (QLabel*& panel : StatusPanels) {
-    panel = new QLabel(this);
-    statusBar()->addWidget(panel, 1);
-  }
-  setWindowTitle(QStringLiteral("Harlune Admin"));
+    : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)) {
+  AdminCore = std::make_unique<core::TAdminCore>(*OwnPrompts, *this, std::move(options));
+  BuildWindow();
+}
+
+TfrmMain::TfrmMain(core::IAdminPrompts& prompts, core::TAdminCoreOptions options, QWidget* parent)
+    : QMainWindow(parent) {
+  AdminCore = std::make_unique<core::TAdminCore>(prompts, *this, std::move(options));
+  BuildWindow();
 }
 
 TfrmMain::~TfrmMain() {
+  // The views go before the models and the core they show.
   lvLog->setModel(nullptr);
+  lvJobs->setModel(nullptr);
+  lvLiveView->setModel(nullptr);
 }
+
+void TfrmMain::BuildWindow() {
+  setWindowTitle(QStringLiteral("Harlune Admin"));
+  const QIcon icon = ApplicationIcon();
+  QApplication::setWindowIcon(icon);
+  setWindowIcon(icon);
+  Tray = std::make_unique<TSystemTrayNotifier>(icon, AdminCore->LogList());
+
+  SpkTBMain = new TRibbon(this);
+  for (std::string_view caption : core::RibbonTabCaptions()) {
+    SpkTBMain->AddTab(QString::fromUtf8(caption.data(), caption.size()));
+  }
+  setMenuWidget(SpkTBMain);
+
+  BuildPages();
+  BuildLists();
+  BuildCharts();
+
+  psFilter = new QSplitter(Qt::Horizontal);
+  psFilter->addWidget(lvFilters);
+  psFilter->addWidget(pcMain);
+  psFilter->setStretchFactor(1, 1);
+
+  lvLog = new QTreeView;
+  lvLog->setRootIsDecorated(false);
+  lvLog->setUniformRowHeights(true);
+  lvLog->setModel(&AdminCore->LogList());
+  connect(&AdminCore->LogList(), &core::TLogList::NewestLineAdded, lvLog, [this](int row) {
+    const QModelIndex last = AdminCore->LogList().index(row, 0);
+    lvLog->scrollTo(last);
+    lvLog->setCurrentIndex(last);
+  });
+
+  auto* chartArea = new QWidget;
+  auto* chartLayout = new QVBoxLayout(chartArea);
+  chartLayout->setContentsMargins(0, 0, 0, 0);
+  chartLayout->addWidget(tbGraph);
+  chartLayout->addWidget(nbGraph, 1);
+
+  psHorizontal = new QSplitter(Qt::Horizontal);
+  psHorizontal->addWidget(lvLog);
+  psHorizontal->addWidget(chartArea);
+  psHorizontal->setStretchFactor(1, 1);
+
+  psVertical = new QSplitter(Qt::Vertical, this);
+  psVertical->addWidget(psFilter);
+  psVertical->addWidget(psHorizontal);
+  setCentralWidget(psVertical);
+
+  lblJobsOK = new TOkGaugeLabel(this);
+  statusBar()->addWidget(lblJobsOK);
+  const auto panels = core::StatusPanels();
+  for (std::size_t i = 0; i < StatusPanels.size(); ++i) {
+    StatusPanels[i] = new QLabel(this);
+    if (i < panels.size()) {
+      StatusPanels[i]->setText(QString::fromUtf8(panels[i].Caption.data(), panels[i].Caption.size()));
+      StatusPanels[i]->setMinimumWidth(panels[i].Width);
+    }
+    statusBar()->addWidget(StatusPanels[i]);
+  }
+
+  ConnectLists();
+  ConnectRibbonAndCharts();
+}
+
+void TfrmMain::BuildPages() {
+  pcMain = new QTabWidget;
+  lvJobs = new QTreeView;
+  lvJobs->setRootIsDecorated(false);
+  lvJobs->setUniformRowHeights(true);
+  lvJobs->setAllColumnsShowFocus(true);
+  lvJobs->setSelectionBehavior(QAbstractItemView::SelectRows);
+  lvJobs->setSelectionMode(QAbstractItemView::SingleSelection);
+  lvJobs->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  lvJobs->setContextMenuPolicy(Qt::ActionsContextMenu);
+  lvLiveView = new QListView;
+  lvLiveView->setViewMode(QListView::IconMode);
+  lvLiveView->setResizeMode(QListView::Adjust);
+  lvLiveView->setMovement(QListView::Static);
+  lvLiveView->setIconSize(QSize(LargeImages.Size(), LargeImages.Size()));
+  lvLiveView->setGridSize(QSize(120, 72));
+  lvLiveView->setWordWrap(true);
+  lvLiveView->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  JobProxy = new TImageListProxyModel(SmallImages, this);
+  LiveProxy = new TImageListProxyModel(LargeImages, this);
+  lvJobs->setModel(JobProxy);
+  lvLiveView->setModel(LiveProxy);
+
+  lvAgents = NewList(nullptr, core::AgentListColumns(), true);
+  lvAlarmRules = NewList(nullptr, core::AlarmRuleListColumns(), false);
+  lvAlarms = NewList(nullptr, core::AlarmListColumns(), true);
+  lvUsers = NewList(nullptr, core::UserListColumns(), false);
+  auto* viewOnly = new QLabel(QString::fromUtf8(core::kNotLoggedInText.data(), core::kNotLoggedInText.size()));
+  viewOnly->setAlignment(Qt::AlignCenter);
+
+  const std::array<QWidget*, core::MainPageCount> pages{lvJobs, lvAgents, lvAlarmRules, lvAlarms, lvUsers, viewOnly,
+                                                       lvLiveView};
+  for (const core::TMainPageInfo& info : core::MainPages()) {
+    pcMain->addTab(pages[static_cast<std::size_t>(info.Page)], SmallImages.Icon(info.Image),
+                   QString::fromUtf8(info.Caption.data(), info.Caption.size()));
+  }
+}
+
+void TfrmMain::BuildLists() {
+  lvFilters = NewList(nullptr, core::FilterListColumns(), false);
+  lvFilters->header()->setStretchLastSection(true);
+}
+
+void TfrmMain::BuildCharts() {
+  nbGraph = new TResultCharts;
+  tbGraph = new TGraphRangeBar;
+}
+
+void TfrmMain::ConnectRibbonAndCharts() {
+  connect(SpkTBMain, &TRibbon::TabClicked, this, &TfrmMain::RibbonTabClicked);
+  connect(tbGraph, &TGraphRangeBar::RangeClicked, this, &TfrmMain::RangeClicked);
+}
+
+QLabel* TfrmMain::StatusPanel(int32_t panel) const {
+  return panel >= 0 && panel < static_cast<int32_t>(StatusPanels.size()) ? StatusPanels[static_cast<std::size_t>(panel)]
+                                                                          : nullptr;
+}
+
+void TfrmMain::SetTrayNotifier(std::unique_ptr<ITrayNotifier> tray) { Tray = std::move(tray); }
 
 void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
@@ -47,30 +193,24 @@ void TfrmMain::CloseWindow() {
   QTimer::singleShot(0, this, [this] { close(); });
 }
 
-void TfrmMain::RestoreLayout() {
-  const model::THLAdminCB& settings = *AdminCore->Settings;
-  setGeometry(settings.FormLeft, settings.FormTop, settings.FormWidth, settings.FormHeight);
-  lvLog->setColumnWidth(core::TLogList::TimeColumn, settings.lvLogCWTime);
-  lvLog->setColumnWidth(core::TLogList::DetailsColumn, settings.lvLogCWDetails);
-}
-
-void TfrmMain::SaveLayout() {
-  model::THLAdminCB& settings = *AdminCore->Settings;
-  settings.FormLeft = geometry().left();
-  settings.FormTop = geometry().top();
-  settings.FormWidth = geometry().width();
-  settings.FormHeight = geometry().height();
-  settings.lvLogCWTime = lvLog->columnWidth(core::TLogList::TimeColumn);
-  settings.lvLogCWDetails = lvLog->columnWidth(core::TLogList::DetailsColumn);
-  settings.WriteSettings();
-}
-
 void TfrmMain::SetStatusPanelText(int32_t panel, const std::string& text) {
-  if (panel >= 0 && panel < static_cast<int32_t>(StatusPanels.size())) {
-    StatusPanels[static_cast<std::size_t>(panel)]->setText(QString::fromStdString(text));
+  if (QLabel* label = StatusPanel(panel)) {
+    label->setText(QString::fromStdString(text));
   }
 }
 
 void TfrmMain::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void TfrmMain::Busy(bool pauseRefresh, const std::function<void()>& work) {
+  if (pauseRefresh) AdminCore->tmrRefreshJobs.stop();
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    work();
+  } catch (const std::exception& error) {
+    AdminCore->ShowException(error);
+  }
+  QApplication::restoreOverrideCursor();
+  if (pauseRefresh) AdminCore->tmrRefreshJobs.start();
+}
 
 }  // namespace harlune::ui

@@ -1,51 +1,103 @@
 #pragma once
-// The console's main window as far as it is built: the real-time log list and the status bar over
-// the console core. The core runs its start-up on the first activation and decides when the window
-// may close.
+// The console's main window: the ribbon, the pages with the job list, the live view and the side
+// lists, the filter list, the log list, the result charts with their range buttons, the status
+// bar and the OK gauge. It draws what the console core tells it through IAdminView and hands the
+// user's clicks, ticks and selections back to the core.
 
 #include <QLabel>
+#include <QListView>
 #include <QMainWindow>
+#include <QSplitter>
+#include <QTabWidget>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 #include "console/core/AdminCore.h"
+#include "console/core/AlarmIndication.h"
+#include "console/core/JobListModel.h"
 #include "console/ui/AdminPromptBoxes.h"
+#include "console/ui/ImageList.h"
+#include "console/ui/ImageListProxyModel.h"
+#include "console/ui/MainWindowTray.h"
+#include "console/ui/OkGaugeWidget.h"
+#include "console/ui/ResultCharts.h"
+#include "console/ui/Ribbon.h"
 
 namespace harlune::ui {
+
+// What a double-click on a list runs; the main-window actions fill these in.
+struct TMainWindowHooks {
+  std::function<void()> EditJob;
+  std::function<void()> EditAgent;
+  std::function<void()> EditAlarmRule;
+  std::function<void()> EditUser;
+  std::function<void()> EditFilter;
+};
 
 class TfrmMain : public QMainWindow, public core::IAdminView {
   Q_OBJECT
 
  public:
+  // With the console's own prompt boxes.
   explicit TfrmMain(core::TAdminCoreOptions options, QWidget* parent = nullptr);
+  // With prompts of the caller's, which must outlive the window.
+  TfrmMain(core::IAdminPrompts& prompts, core::TAdminCoreOptions options, QWidget* parent = nullptr);
   ~TfrmMain() override;
 
   core::TAdminCore& Core() { return *AdminCore; }
 
+  // ---- Places for the main-window actions ----
+  TRibbon* Ribbon() const { return SpkTBMain; }
+  TMainWindowHooks& Hooks() { return EditHooks; }
+  QTreeView* JobListView() const { return lvJobs; }
+  QListView* LiveView() const { return lvLiveView; }
+  QTreeWidget* AgentListView() const { return lvAgents; }
+  QTreeWidget* AlarmListView() const { return lvAlarms; }
+  QTreeWidget* AlarmRuleListView() const { return lvAlarmRules; }
+  QTreeWidget* UserListView() const { return lvUsers; }
+  QTreeWidget* FilterListView() const { return lvFilters; }
+  QTreeView* LogListView() const { return lvLog; }
+  QTabWidget* Pages() const { return pcMain; }
+  // The page shown (a core::TMainPageIndex).
+  int32_t SelectedPage() const { return pcMain->currentIndex(); }
+  TResultCharts* Charts() const { return nbGraph; }
+  TGraphRangeBar* RangeBar() const { return tbGraph; }
+  TOkGaugeLabel* OkGauge() const { return lblJobsOK; }
+  QLabel* StatusPanel(int32_t panel) const;
+  core::TJobListModel& JobListModel() { return *JobModel; }
+  // Replaces where the alarm balloons go (a tray icon when the desktop has one, else the log).
+  void SetTrayNotifier(std::unique_ptr<ITrayNotifier> tray);
+
+  // Shows page 0 to 6 (core::TMainPageIndex); any other mode changes nothing.
+  void ShowPageMode(int32_t mode);
+
   // IAdminView
-  void ShowPage(core::TMainPage) override {}
-  bool AgentsPageShown() const override { return false; }
-  void ShowNoResultsGraph() override {}
+  void ShowPage(core::TMainPage page) override { ShowPageMode(static_cast<int32_t>(page)); }
+  bool AgentsPageShown() const override;
+  void ShowNoResultsGraph() override;
   void RestoreLayout() override;
   void SaveLayout() override;
-  void SetGraphRangeButtons(int32_t) override {}
+  void SetGraphRangeButtons(int32_t days) override;
   void SetStatusPanelText(int32_t panel, const std::string& text) override;
   void SetCaption(const std::string& caption) override;
-  void SetListCheckBoxes(bool) override {}
-  void DisplayJobsFromFilter() override {}
-  void DisplayAgents() override {}
-  void DisplayAlarmRules() override {}
-  void DisplayAlarms() override {}
-  void DisplayUsers() override {}
-  void DisplayFilters() override {}
-  void DisplayAdminPCs() override {}
-  void UpdateJobsOKLabel() override {}
-  void AddJobsToListView(const model::THLJob&) override {}
-  void DrawResultsGraphs(int32_t) override {}
-  void SelectJob(int32_t) override {}
-  void SelectFilter(int32_t) override {}
+  void SetListCheckBoxes(bool shown) override;
+  void DisplayJobsFromFilter() override;
+  void DisplayAgents() override;
+  void DisplayAlarmRules() override;
+  void DisplayAlarms() override;
+  void DisplayUsers() override;
+  void DisplayFilters() override;
+  void DisplayAdminPCs() override {}  // console PCs have no list
+  void UpdateJobsOKLabel() override;
+  void AddJobsToListView(const model::THLJob& job) override;
+  void DrawResultsGraphs(int32_t jobId) override;
+  void SelectJob(int32_t jobId) override;
+  void SelectFilter(int32_t filterId) override;
+  void SelectUser(int32_t userId);
   void CloseWindow() override;
 
  protected:
@@ -53,10 +105,60 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  TAdminPromptBoxes Prompts;
-  std::array<QLabel*, 4> StatusPanels{};
-  QTreeView* lvLog = nullptr;
+  void BuildWindow();
+  // The job list models follow the database interface the start-up made; false before it.
+  bool BindJobModels();
+  void BuildPages();
+  void BuildLists();
+  void BuildCharts();
+  void ConnectLists();
+  void ConnectRibbonAndCharts();
+
+  void RibbonTabClicked(int tab);
+  void JobCheckToggled(int32_t jobId, int row);
+  void JobSelectionChanged();
+  void AgentSelectionChanged();
+  void AlarmSelectionChanged();
+  void AlarmRuleSelectionChanged();
+  void UserSelectionChanged();
+  void UserItemChanged(QTreeWidgetItem* item, int column);
+  void FilterSelectionChanged();
+  void RangeClicked(int32_t days);
+  // Runs work with the refresh timer paused and the hourglass cursor; errors go to the core.
+  void Busy(bool pauseRefresh, const std::function<void()>& work);
+
+  std::unique_ptr<TAdminPromptBoxes> OwnPrompts;
   std::unique_ptr<core::TAdminCore> AdminCore;
+  TMainWindowHooks EditHooks;
+  std::unique_ptr<ITrayNotifier> Tray;
+  core::TAlarmIndicator AlarmIndicator;
+  bool ListCheckBoxes = false;
+  const model::TDBInterface* ModelsBoundTo = nullptr;
+
+  TImageList SmallImages{16};
+  TImageList LargeImages{32};
+  std::unique_ptr<core::TJobListModel> JobModel;
+  std::unique_ptr<core::TJobListModel> LiveModel;
+  TImageListProxyModel* JobProxy = nullptr;
+  TImageListProxyModel* LiveProxy = nullptr;
+
+  TRibbon* SpkTBMain = nullptr;
+  QTabWidget* pcMain = nullptr;
+  QSplitter* psFilter = nullptr;
+  QSplitter* psHorizontal = nullptr;
+  QSplitter* psVertical = nullptr;
+  QTreeView* lvJobs = nullptr;
+  QListView* lvLiveView = nullptr;
+  QTreeWidget* lvAgents = nullptr;
+  QTreeWidget* lvAlarms = nullptr;
+  QTreeWidget* lvAlarmRules = nullptr;
+  QTreeWidget* lvUsers = nullptr;
+  QTreeWidget* lvFilters = nullptr;
+  QTreeView* lvLog = nullptr;
+  TResultCharts* nbGraph = nullptr;
+  TGraphRangeBar* tbGraph = nullptr;
+  TOkGaugeLabel* lblJobsOK = nullptr;
+  std::array<QLabel*, 4> StatusPanels{};
 };
 
 }  // namespace harlune::ui

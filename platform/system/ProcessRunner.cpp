@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -23,10 +24,14 @@ namespace {
 
 class SpawnSettings {
  public:
-  explicit SpawnSettings(int stdoutFd) {
+  SpawnSettings(int stdinFd, int stdoutFd) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawnattr_init(&attributes_);
-    posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (stdinFd < 0) {
+      posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions_, stdinFd, STDIN_FILENO);
+    }
     posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     // A group of its own, so that a time-out kills whatever the tool started as well.
@@ -79,10 +84,45 @@ bool WaitForExit(pid_t pid, std::chrono::milliseconds timeLimit) {
   }
 }
 
+// Writes the whole text into the pipe and closes it, so that the tool sees its end. A tool that
+// ends without reading it all is no failure.
+// SIGPIPE is held back in this thread while writing and a pending one is taken away, so that a
+// tool that has already ended cannot kill the caller.
+void FeedInput(FileDescriptor& writeEnd, const std::string& text) {
+  sigset_t pipeSignal;
+  sigemptyset(&pipeSignal);
+  sigaddset(&pipeSignal, SIGPIPE);
+  sigset_t before;
+  pthread_sigmask(SIG_BLOCK, &pipeSignal, &before);
+  std::size_t written = 0;
+  bool broken = false;
+  while (written < text.size()) {
+    const ssize_t count = ::write(writeEnd.get(), text.data() + written, text.size() - written);
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) {
+      broken = errno == EPIPE;
+      break;
+    }
+    written += static_cast<std::size_t>(count);
+  }
+  ::close(writeEnd.release());
+  if (broken && !sigismember(&before, SIGPIPE)) {
+    const timespec noWait{0, 0};
+    ::sigtimedwait(&pipeSignal, nullptr, &noWait);
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+}
+
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
                          std::chrono::milliseconds timeLimit) {
+  return RunProcessWithInput(argv, std::nullopt, stdoutFile, timeLimit);
+}
+
+ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
+                                  const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit) {
+  if (stdinText && stdinText->size() > kMaxStdinText) throw std::runtime_error("Standard input text too long");
   if (argv.empty() || argv.front().empty()) throw std::runtime_error("No program given to run");
   FileDescriptor output(::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (output.get() < 0) {
@@ -93,11 +133,21 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
   for (const auto& argument : argv) arguments.push_back(const_cast<char*>(argument.c_str()));
   arguments.push_back(nullptr);
 
-  const SpawnSettings settings(output.get());
-  pid_t pid = -1;
-  if (::posix_spawnp(&pid, arguments[0], settings.actions(), settings.attributes(), arguments.data(), environ) != 0) {
-    return {};
+  int ends[2] = {-1, -1};
+  if (stdinText && ::pipe2(ends, O_CLOEXEC) != 0) {
+    throw std::runtime_error("Unable to create pipe: " + SystemErrorText(errno));
   }
+  FileDescriptor inputRead(ends[0]);
+  FileDescriptor inputWrite(ends[1]);
+  pid_t pid = -1;
+  {
+    const SpawnSettings settings(inputRead.get(), output.get());
+    if (::posix_spawnp(&pid, arguments[0], settings.actions(), settings.attributes(), arguments.data(), environ) != 0) {
+      return {};
+    }
+  }
+  if (inputRead.get() >= 0) ::close(inputRead.release());
+  if (stdinText) FeedInput(inputWrite, *stdinText);
   ProcessResult result;
   result.started = true;
   bool ended = false;

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,12 @@ struct ProcessResult {
 // with SIGKILL. Raises std::runtime_error when argv is empty or the output file cannot be opened.
 ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesystem::path& stdoutFile,
                          std::chrono::milliseconds timeLimit);
+
+// As RunProcess, but when stdinText is given the tool reads it on its standard input (through a
+// pipe that is closed after the text; never on the command line). The text fits a pipe's buffer:
+// at most kMaxStdinText bytes, else std::runtime_error.
+inline constexpr std::size_t kMaxStdinText = 4096;
+ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
+                                  const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit);
 
 }  // namespace harlune::platform

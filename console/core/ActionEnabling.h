@@ -1,0 +1,34 @@
+#pragma once
+// When the main window's actions are enabled: a pure function of the page shown, the current
+// selections and the logged-in user's write right.
+
+namespace harlune::core {
+
+enum class TMainAction {
+  AddJob, EditJob, CopyJob, DeleteJob, RunJobNow, AddAlarmRule, LiveView, RefreshJobs,
+  AddAgent, EditAgent, DeleteAgent, UpgradeAgent, EnableAgentLogging, DisableAgentLogging, GetAgentVersion,
+  EditAlarmRule, DeleteAlarmRule, ClearAlarm,
+  AddUser, EditUser, DeleteUser,
+  AddFilter, EditFilter, DeleteFilter, ClearFilter,
+  AddAdminPC, EditAdminPC, DeleteAdminPC,
+  Settings, UpgradeDatabase, FileExit, Help, About, FollowOnFacebook, FollowOnTwitter,
+};
+
+// The main window's pages, in the order of the page control.
+enum TMainPage : int { PageJobs = 0, PageAgents = 1, PageAlarmRules = 2, PageAlarms = 3, PageUsers = 4, PageAdminPCs = 5 };
+
+struct TEnablingState {
+  int Page = PageJobs;
+  bool JobSelected = false;
+  bool AgentSelected = false;
+  bool AlarmRuleSelected = false;
+  bool AlarmSelected = false;
+  bool UserSelected = false;
+  bool FilterSelected = false;
+  bool AdminPCSelected = false;
+  bool CanReadWrite = false;
+};
+
+bool IsActionEnabled(TMainAction action, const TEnablingState& state);
+
+}  // namespace harlune::core

@@ -1,0 +1,81 @@
+#pragma once
+// The deployment wizard's pages, buttons and the checks behind its "Next" button, without any
+// widget: the window feeds in what the user entered and shows what comes back.
+
+#include <string>
+
+#include "console/core/DeploymentRules.h"
+
+namespace harlune::core {
+
+enum TDeployWizardPage { wpStart = 0, wpRemoteInstallation = 1, wpAllComplete = 2, wpAgentAlreadyInstalled = 3 };
+enum class TDeployChoice { None, LocalInstallation, RemoteInstallation, AgentAlreadyInstalled };
+
+// What the checks need from outside the wizard.
+class TDeployWizardEnvironment {
+ public:
+  virtual ~TDeployWizardEnvironment() = default;
+  virtual bool AgentExists(const std::string& name) = 0;
+  virtual void AddAgent(const std::string& name) = 0;  // AgentName and KnownAs := name
+  virtual bool FileExists(const std::string& path) = 0;
+  // Runs the installer without arguments and waits; its exit code. Raises when it cannot start.
+  virtual int RunSetup(const std::string& path) = 0;
+  // Whether the host answers one of up to 4 pings.
+  virtual bool PingHost(const std::string& host) = 0;
+  virtual void SaveDomainUser(const std::string& user) = 0;  // AIDomainUser, written to the settings file
+  virtual void OpenProductSite() = 0;
+  virtual void OpenToolDownloadPage() = 0;
+};
+
+// What the user has entered on the pages.
+struct TDeployWizardInput {
+  TDeployChoice Choice = TDeployChoice::None;
+  std::string PCName;                // edtPCName
+  std::string UserName;              // edtUsername
+  std::string Password;              // edtPassword
+  std::string PCNameAlreadyInstalled;  // edtPCNameAlreadyInstalled
+  bool AgentInstalledLocally = false;  // chkAgentINstalledLocally
+};
+
+// The answer to "Next": a message to show (empty for none) and the control to focus.
+struct TDeployWizardStep {
+  std::string Message;
+  std::string Focus;
+};
+
+std::string UpperCaseText(const std::string& text);
+
+class TDeployWizardRules {
+ public:
+  // folder: the console program's folder with a trailing '/'. kind 0 adds an agent, kind 3
+  // upgrades agents (and opens on the remote page).
+  TDeployWizardRules(std::string folder, std::string thisComputerName, int32_t kind, std::string pcName);
+
+  TDeployWizardStep Next(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
+  void Back() { Page = wpStart; }
+
+  // Button and title texts for the current page.
+  std::string NextCaption() const { return Page == wpAllComplete ? "Close" : "Next"; }
+  bool NextEnabled(const TDeployWizardInput& input) const { return Page != wpStart || input.Choice != TDeployChoice::None; }
+  bool BackEnabled() const { return Page != wpStart; }
+  std::string TitleDescription() const;
+  // The PC name handed back to the caller on completion: upper case.
+  std::string ResultPCName() const { return UpperCaseText(PCName); }
+
+  TDeployWizardPage Page = wpStart;
+  int32_t Kind = dkNone;
+  std::string PCName;
+  std::string UserName;
+  std::string Password;
+  bool Completed = false;
+
+ private:
+  TDeployWizardStep NextFromStart(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
+  TDeployWizardStep NextFromRemote(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
+  TDeployWizardStep NextFromAlreadyInstalled(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
+
+  std::string Folder;
+  std::string ThisComputerName;
+};
+
+}  // namespace harlune::core

@@ -1,0 +1,68 @@
+#pragma once
+// The agent deployment wizard: asks what to do and collects the target PC and the remote
+// credentials. The checks and page changes are TDeployWizardRules'; this is their window.
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+
+#include "console/core/DeploymentRulesWizard.h"
+#include "console/ui/MessageBoxes.h"
+
+namespace harlune::ui {
+
+// What a completed wizard hands back to its caller.
+struct TDeployWizardResult {
+  bool Completed = false;
+  int32_t Kind = core::dkNone;
+  std::string PCName;  // upper case
+  std::string UserName;
+  std::string Password;
+};
+
+class TfrmAgentDeploymentWizard : public QDialog {
+ public:
+  TfrmAgentDeploymentWizard(QWidget* owner, IMessageBoxes& boxes, core::TDeployWizardEnvironment& environment,
+                            const std::string& folder, const std::string& thisComputerName, int32_t kind,
+                            const std::string& pcName, const std::string& domainUser);
+  ~TfrmAgentDeploymentWizard() override;
+
+  // Shows the wizard modally; the outputs are filled only when it was completed.
+  TDeployWizardResult Execute();
+
+  // The controls, under the names the rest of the console and its tests use.
+  QLabel* lblTitle;
+  QLabel* lblTitleDesc;
+  QStackedWidget* nbMain;
+  QRadioButton* rbLocalinstallation;
+  QRadioButton* rbRemoteInstalltion;
+  QRadioButton* rbAgentAlreadyInstalled;
+  QLineEdit* edtPCName;
+  QLineEdit* edtUsername;
+  QLineEdit* edtPassword;
+  QLineEdit* edtPCNameAlreadyInstalled;
+  QCheckBox* chkAgentINstalledLocally;
+  QPushButton* btnBack;
+  QPushButton* btnNext;
+  QPushButton* btnCancel;
+  QPushButton* btnHelp;
+
+  void actNextExecute();
+  void actBackExecute();
+
+ private:
+  core::TDeployWizardInput Input() const;
+  void UpdateButtons();
+  void FocusControl(const std::string& name);
+
+  IMessageBoxes& Boxes;
+  core::TDeployWizardEnvironment& Environment;
+  core::TDeployWizardRules Rules;
+};
+
+}  // namespace harlune::ui

@@ -1,0 +1,60 @@
+// How the main window announces alarms, and the OK gauge.
+#include <QApplication>
+#include <QSignalBlocker>
+
+#include "console/core/ListTexts.h"
+#include "console/core/OkGauge.h"
+#include "console/ui/MainWindow.h"
+
+namespace harlune::ui {
+
+namespace {
+
+QString Text(const std::string& text) { return QString::fromStdString(text); }
+
+}  // namespace
+
+void TfrmMain::DisplayAlarms() {
+  if (!AdminCore->DBInterface) return;
+  model::TDBInterface& db = *AdminCore->DBInterface;
+  const model::THLAlarmList& alarms = db.AlarmList;
+  const core::TAlarmIndication indication =
+      AlarmIndicator.Update(alarms, [&db](int32_t jobId) { return db.GetJobName(jobId); });
+  AdminCore->LastAlarmCount = AlarmIndicator.LastAlarmCount();
+
+  SetStatusPanelText(3, indication.StatusText);
+  pcMain->setTabText(core::PageAlarms, Text(indication.PageCaption));
+  SpkTBMain->SetTabCaption(core::TabAlarms, Text(indication.RibbonCaption));
+  if (indication.ShowBalloon && Tray) Tray->ShowWarningBalloon(Text(indication.BalloonTitle), Text(indication.BalloonText));
+  if (indication.Flash) QApplication::alert(this);
+  if (indication.IconNumber > 0) {
+    if (const auto icon = LoadAlarmIconFile(indication.IconNumber)) QApplication::setWindowIcon(*icon);
+  }
+
+  const QSignalBlocker blocker(lvAlarms);
+  lvAlarms->clear();
+  const core::TRowStyle style = core::AlarmRowStyle();
+  QFont bold = lvAlarms->font();
+  bold.setBold(style.Bold);
+  const QBrush colour{QColor::fromRgb(style.ForegroundColour.Rgb24())};
+  const model::TDateTimeTextContext context = model::TDateTimeTextContext::System();
+  for (int32_t i = 0; i < alarms.Count(); ++i) {
+    const model::THLAlarm& alarm = alarms.GetItem(i);
+    const core::TAlarmRowTexts texts = core::AlarmRowTexts(alarm, db.GetJobName(alarm.JobId), db.GetJobType(alarm.JobId), context);
+    auto* item = new QTreeWidgetItem(lvAlarms, {Text(texts.Generated), Text(texts.JobName), Text(texts.Info)});
+    item->setData(0, Qt::UserRole + 1, alarm.Id);
+    item->setIcon(0, SmallImages.Icon(style.Image));
+    if (texts.JobImage >= 0) item->setIcon(1, SmallImages.Icon(texts.JobImage));
+    for (int column = 0; column < item->columnCount(); ++column) {
+      item->setFont(column, bold);
+      item->setForeground(column, colour);
+    }
+  }
+}
+
+void TfrmMain::UpdateJobsOKLabel() {
+  if (!AdminCore->DBInterface) return;
+  lblJobsOK->SetPercentage(core::JobsOKPercentage(AdminCore->DBInterface->JobList));
+}
+
+}  // namespace harlune::ui

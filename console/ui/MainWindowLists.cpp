@@ -1,0 +1,308 @@
+// The job list, the live view and the side lists: their fills, check boxes, selections and pages.
+#include <QSignalBlocker>
+
+
+#include "console/core/JobFilter.h"
+#include "console/core/ListTexts.h"
+#include "console/ui/MainWindow.h"
+#include "console/ui/MainWindowRuleRows.h"
+
+namespace harlune::ui {
+
+namespace {
+
+QString Text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+constexpr int kIdRole = Qt::UserRole + 1;
+
+QTreeWidgetItem* NewRow(QTreeWidget* list, int32_t id, const QStringList& cells, int32_t image, const TImageList& images) {
+  auto* item = new QTreeWidgetItem(list, cells);
+  item->setData(0, kIdRole, id);
+  if (image >= 0) item->setIcon(0, images.Icon(image));
+  return item;
+}
+
+int32_t RowId(const QTreeWidgetItem* item) { return item ? item->data(0, kIdRole).toInt() : core::kNoSelection; }
+
+// The row whose selection the list's handler reports: the current row when it is selected, else
+// the first selected one; none when nothing is selected.
+QTreeWidgetItem* ReportedRow(QTreeWidget* list) {
+  QTreeWidgetItem* current = list->currentItem();
+  if (current && current->isSelected()) return current;
+  const QList<QTreeWidgetItem*> selected = list->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.front();
+}
+
+// Selects the first row of the Id, which runs the list's selection handler; none: nothing.
+void SelectRowOf(QTreeWidget* list, int32_t id) {
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* item = list->topLevelItem(i);
+    if (RowId(item) == id) {
+      list->setCurrentItem(item);
+      item->setSelected(true);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+bool TfrmMain::BindJobModels() {
+  const model::TDBInterface* db = AdminCore->DBInterface.get();
+  if (!db) return false;
+  if (db == ModelsBoundTo) return true;
+  JobProxy->setSourceModel(nullptr);
+  LiveProxy->setSourceModel(nullptr);
+  JobModel = std::make_unique<core::TJobListModel>(core::TJobListKind::JobList, db->JobList, db->AlarmList);
+  LiveModel = std::make_unique<core::TJobListModel>(core::TJobListKind::LiveView, db->JobList, db->AlarmList);
+  JobModel->SetCheckBoxesShown(ListCheckBoxes);
+  connect(JobModel.get(), &core::TJobListModel::JobCheckToggled, this, &TfrmMain::JobCheckToggled);
+  JobProxy->setSourceModel(JobModel.get());
+  LiveProxy->setSourceModel(LiveModel.get());
+  const auto columns = core::JobListColumns();
+  for (std::size_t i = 0; i < columns.size(); ++i) lvJobs->setColumnWidth(static_cast<int>(i), columns[i].Width);
+  ModelsBoundTo = db;
+  return true;
+}
+
+void TfrmMain::ConnectLists() {
+  connect(lvJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::JobSelectionChanged);
+  connect(lvJobs, &QAbstractItemView::doubleClicked, this, [this] { if (EditHooks.EditJob) EditHooks.EditJob(); });
+  connect(lvAgents, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::AgentSelectionChanged);
+  connect(lvAlarms, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::AlarmSelectionChanged);
+  connect(lvAlarmRules, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::AlarmRuleSelectionChanged);
+  connect(lvUsers, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::UserSelectionChanged);
+  connect(lvUsers, &QTreeWidget::itemChanged, this, &TfrmMain::UserItemChanged);
+  connect(lvFilters, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::FilterSelectionChanged);
+  const auto hook = [this](std::function<void()> TMainWindowHooks::*member) {
+    return [this, member] { if (EditHooks.*member) (EditHooks.*member)(); };
+  };
+  connect(lvAgents, &QTreeWidget::itemDoubleClicked, this, hook(&TMainWindowHooks::EditAgent));
+  connect(lvAlarmRules, &QTreeWidget::itemDoubleClicked, this, hook(&TMainWindowHooks::EditAlarmRule));
+  connect(lvUsers, &QTreeWidget::itemDoubleClicked, this, hook(&TMainWindowHooks::EditUser));
+  connect(lvFilters, &QTreeWidget::itemDoubleClicked, this, hook(&TMainWindowHooks::EditFilter));
+}
+
+// ---- Pages ----
+
+void TfrmMain::ShowPageMode(int32_t mode) {
+  if (!core::IsMainPage(mode)) return;
+  pcMain->setCurrentIndex(mode);
+  for (int page = 0; page < pcMain->count(); ++page) pcMain->setTabVisible(page, page == mode);
+  if (const auto tab = core::RibbonTabOfPage(mode)) SpkTBMain->SetActiveTab(*tab);
+}
+
+bool TfrmMain::AgentsPageShown() const { return pcMain->currentIndex() == core::PageAgents; }
+
+void TfrmMain::RibbonTabClicked(int tab) {
+  if (const auto page = core::PageOfRibbonTab(tab)) ShowPageMode(*page);
+  if (tab == core::TabAgents && AdminCore->DBInterface) {
+    try {
+      AdminCore->QueueGetAgentInfoForAll();
+      AdminCore->SendQueuedActions();
+    } catch (const std::exception& error) {
+      AdminCore->ShowException(error);
+    }
+  }
+}
+
+// ---- Job list and live view ----
+
+void TfrmMain::SetListCheckBoxes(bool shown) {
+  ListCheckBoxes = shown;
+  if (JobModel) JobModel->SetCheckBoxesShown(shown);
+  DisplayUsers();
+}
+
+// The job list and the live view are filled together, so a chosen filter shows in both at once.
+void TfrmMain::DisplayJobsFromFilter() {
+  if (!BindJobModels()) return;
+  lvFilters->headerItem()->setText(0, Text(core::FilterListCaption(AdminCore->FilterText)));
+  JobModel->Fill(AdminCore->FilteredJobs);
+  LiveModel->Fill(AdminCore->FilteredJobs);
+  SelectJob(AdminCore->SelectedJobId);
+}
+
+void TfrmMain::AddJobsToListView(const model::THLJob& job) {
+  if (BindJobModels()) JobModel->UpdateJob(job);
+}
+
+void TfrmMain::SelectJob(int32_t jobId) {
+  if (!JobModel) return;
+  const int row = JobModel->RowOfJob(jobId);
+  if (row < 0) return;
+  const QModelIndex index = JobProxy->index(row, 0);
+  lvJobs->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  lvJobs->selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+}
+
+void TfrmMain::JobCheckToggled(int32_t jobId, int row) {
+  SelectJob(JobModel->JobIdAt(row));
+  Busy(false, [&] { AdminCore->DBInterface->ToggleJobSelected(jobId); });
+}
+
+void TfrmMain::JobSelectionChanged() {
+  const QModelIndexList rows = lvJobs->selectionModel()->selectedRows();
+  Busy(true, [&] {
+    if (rows.isEmpty()) {
+      AdminCore->SelectedJobId = core::kNoSelection;
+      return;
+    }
+    const int row = rows.front().row();
+    AdminCore->SelectedJobId = JobModel->JobIdAt(row);
+    AdminCore->SelectedJobName = JobModel->index(row, core::ColName).data().toString().toStdString();
+    DrawResultsGraphs(AdminCore->SelectedJobId);
+  });
+}
+
+// ---- Agents ----
+
+void TfrmMain::DisplayAgents() {
+  if (!AdminCore->DBInterface) return;
+  const QSignalBlocker blocker(lvAgents);
+  lvAgents->clear();
+  const model::THLAgentList& agents = AdminCore->DBInterface->AgentList;
+  for (int32_t i = 0; i < agents.Count(); ++i) {
+    const model::THLAgent& agent = agents.GetItem(i);
+    const core::TAgentRowTexts texts = core::AgentRowTexts(agent);
+    NewRow(lvAgents, agent.Id, {Text(texts.Name), Text(texts.KnownAs), Text(texts.Version), Text(texts.Logging)},
+           core::AgentRowImage(), SmallImages);
+  }
+}
+
+void TfrmMain::AgentSelectionChanged() {
+  AdminCore->RestartRefreshTimer();
+  AdminCore->SelectedAgentId = RowId(ReportedRow(lvAgents));
+}
+
+// ---- Alarm rules ----
+
+void TfrmMain::DisplayAlarmRules() {
+  if (!AdminCore->DBInterface) return;
+  model::TDBInterface& db = *AdminCore->DBInterface;
+  const QSignalBlocker blocker(lvAlarmRules);
+  lvAlarmRules->clear();
+  for (int32_t i = 0; i < db.AlarmRuleList.Count(); ++i) {
+    const model::THLAlarmRule& rule = db.AlarmRuleList.GetItem(i);
+    const TAlarmRuleRow row = AlarmRuleRow(rule, db.GetJobType(rule.JobId));
+    QTreeWidgetItem* item = NewRow(lvAlarmRules, rule.Id, {Text(db.GetJobName(rule.JobId)), Text(row.Description)}, -1,
+                                   SmallImages);
+    if (row.Image >= 0) item->setIcon(1, SmallImages.Icon(row.Image));
+  }
+}
+
+void TfrmMain::AlarmRuleSelectionChanged() {
+  const int32_t ruleId = RowId(ReportedRow(lvAlarmRules));
+  Busy(false, [&] {
+    AdminCore->SelectedAlarmRuleId = ruleId;
+    if (ruleId == core::kNoSelection) return;
+    model::TDBInterface& db = *AdminCore->DBInterface;
+    int32_t jobId = core::kNoSelection;
+    for (int32_t i = 0; i < db.AlarmRuleList.Count(); ++i) {
+      if (db.AlarmRuleList.GetItem(i).Id == ruleId) {
+        jobId = db.AlarmRuleList.GetItem(i).JobId;
+        break;
+      }
+    }
+    AdminCore->SelectedJobId = jobId;
+    AdminCore->SelectedJobName = db.GetJobName(jobId);
+    DrawResultsGraphs(jobId);
+  });
+}
+
+// ---- Alarms (filled by DisplayAlarms) ----
+
+void TfrmMain::AlarmSelectionChanged() {
+  const int32_t alarmId = RowId(ReportedRow(lvAlarms));
+  Busy(false, [&] {
+    AdminCore->SelectedAlarmId = alarmId;
+    if (alarmId == core::kNoSelection) return;
+    model::TDBInterface& db = *AdminCore->DBInterface;
+    int32_t jobId = core::kNoSelection;
+    for (int32_t i = 0; i < db.AlarmList.Count(); ++i) {
+      if (db.AlarmList.GetItem(i).Id == alarmId) {
+        jobId = db.AlarmList.GetItem(i).JobId;
+        break;
+      }
+    }
+    AdminCore->SelectedJobId = jobId;
+    AdminCore->SelectedJobName = jobId == core::kNoSelection ? std::string() : db.GetJobName(jobId);
+    DrawResultsGraphs(jobId);
+  });
+}
+
+// ---- Users ----
+
+void TfrmMain::DisplayUsers() {
+  if (!AdminCore->DBInterface) return;
+  {
+    const QSignalBlocker blocker(lvUsers);
+    lvUsers->clear();
+    const model::THLUserList& users = AdminCore->DBInterface->UserList;
+    for (int32_t i = 0; i < users.Count(); ++i) {
+      const model::THLUser& user = users.GetItem(i);
+      const core::TUserRowTexts texts = core::UserRowTexts(user);
+      QTreeWidgetItem* item =
+          NewRow(lvUsers, user.Id, {Text(texts.Login), Text(texts.Name), Text(texts.Email)}, core::UserRowImage(), SmallImages);
+      if (ListCheckBoxes) item->setCheckState(0, texts.Checked ? Qt::Checked : Qt::Unchecked);
+    }
+  }
+  SelectUser(AdminCore->SelectedUserId);
+}
+
+void TfrmMain::SelectUser(int32_t userId) { SelectRowOf(lvUsers, userId); }
+
+void TfrmMain::UserSelectionChanged() { AdminCore->SelectedUserId = RowId(ReportedRow(lvUsers)); }
+
+void TfrmMain::UserItemChanged(QTreeWidgetItem* item, int column) {
+  if (column != 0 || !ListCheckBoxes) return;
+  lvUsers->setCurrentItem(item);
+  item->setSelected(true);
+  Busy(false, [&] { AdminCore->DBInterface->ToggleUserSelected(RowId(item)); });
+}
+
+// ---- Filters ----
+
+void TfrmMain::DisplayFilters() {
+  if (!AdminCore->DBInterface) return;
+  {
+    const QSignalBlocker blocker(lvFilters);
+    lvFilters->clear();
+    const model::THLFilterList& filters = AdminCore->DBInterface->FilterList;
+    for (int32_t i = 0; i < filters.Count(); ++i) {
+      const model::THLFilter& filter = filters.GetItem(i);
+      NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
+    }
+  }
+  SelectFilter(AdminCore->SelectedFilterId);
+}
+
+void TfrmMain::SelectFilter(int32_t filterId) {
+  if (filterId == core::kNoSelection) {
+    AdminCore->FilterText.clear();
+    return;
+  }
+  SelectRowOf(lvFilters, filterId);
+}
+
+void TfrmMain::FilterSelectionChanged() {
+  QTreeWidgetItem* row = ReportedRow(lvFilters);
+  try {
+    if (row) {
+      if (pcMain->currentIndex() != core::PageJobs) ShowPageMode(core::PageJobs);
+      AdminCore->SelectedFilterId = RowId(row);
+      model::THLFilter filter;
+      AdminCore->DBInterface->GetFilterFromList(AdminCore->SelectedFilterId, filter);
+      AdminCore->FilterText = filter.FilterStr;
+    } else {
+      AdminCore->FilterText.clear();
+      AdminCore->SelectedFilterId = core::kNoSelection;
+    }
+    core::FilterJobs(AdminCore->DBInterface->JobList, AdminCore->FilterText, AdminCore->FilteredJobs);
+    DisplayJobsFromFilter();
+  } catch (const std::exception& error) {
+    AdminCore->ShowException(error);
+  }
+}
+
+}  // namespace harlune::ui

@@ -1,0 +1,33 @@
+// HLAgentSetup.exe: installs or upgrades the Harlune Agent service on this PC from the agent
+// program it carries. "/VERYSILENT" prints nothing but errors; without it the steps are shown.
+// It never asks anything.
+
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "deploy/AgentInstaller.h"
+#include "deploy/AgentPayload.h"
+
+int main(int argc, char** argv) {
+  bool silent = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word == "/VERYSILENT" || word == "/SILENT") {
+      silent = true;
+    } else {
+      std::cerr << "HLAgentSetup: unknown argument " << word << "\nUsage: HLAgentSetup.exe [/VERYSILENT]\n";
+      return 2;
+    }
+  }
+  try {
+    const std::string program = harlune::deploy::ReadPayload("/proc/self/exe");
+    std::ostringstream quiet;
+    harlune::deploy::InstallAgent(program, harlune::deploy::InstallFolder(), silent ? quiet : std::cout);
+    if (!silent) std::cout << "Harlune Agent installed\n";
+    return 0;
+  } catch (const std::exception& error) {
+    std::cerr << "HLAgentSetup: " << error.what() << "\n";
+    return 1;
+  }
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "console/core/DeploymentRulesWizard.h"
+
+namespace harlune::core {
+namespace {
+
+// Files, agents and hosts as a test arranges them; remembers what the wizard did.
+struct FakeEnvironment : TDeployWizardEnvironment {
+  std::set<std::string> files;
+  std::vector<std::string> agents;
+  bool pingAnswers = true;
+  int setupExitCode = 0;
+  std::vector<std::string> ran, pinged, opened;
+  std::string savedUser;
+  bool AgentExists(const std::string& name) override {
+    return std::find(agents.begin(), agents.end(), name) != agents.end();
+  }
+  void AddAgent(const std::string& name) override { agents.push_back(name); }
+  bool FileExists(const std::string& path) override { return files.count(path) > 0; }
+  int RunSetup(const std::string& path) override {
+    ran.push_back(path);
+    return setupExitCode;
+  }
+  bool PingHost(const std::string& host) override {
+    pinged.push_back(host);
+    return pingAnswers;
+  }
+  void SaveDomainUser(const std::string& user) override { savedUser = user; }
+  void OpenProductSite() override { opened.push_back("product"); }
+  void OpenToolDownloadPage() override { opened.push_back("tool"); }
+};
+
+class DeploymentWizardRulesTest : public ::testing::Test {
+ protected:
+  FakeEnvironment environment;
+  TDeployWizardRules wizard{"/opt/console/", "ME", dkNone, ""};
+  TDeployWizardInput input;
+
+  void HaveBothPrograms() { environment.files = {"/opt/console/HLAgentSetup.exe", "/opt/console/psexec.exe"}; }
+  TDeployWizardStep ToRemotePage() {
+    HaveBothPrograms();
+    input.Choice = TDeployChoice::RemoteInstallation;
+    return wizard.Next(input, environment);
+  }
+};
+
+TEST_F(DeploymentWizardRulesTest, StartPageButtons) {
+  EXPECT_FALSE(wizard.NextEnabled(input));
+  EXPECT_FALSE(wizard.BackEnabled());
+  input.Choice = TDeployChoice::AgentAlreadyInstalled;
+  EXPECT_TRUE(wizard.NextEnabled(input));
+  EXPECT_EQ(wizard.Next(input, environment).Focus, "edtPCNameAlreadyInstalled");
+  EXPECT_EQ(wizard.Page, wpAgentAlreadyInstalled);
+  EXPECT_EQ(wizard.TitleDescription(), "Please enter the PC name below");
+  wizard.Back();
+  EXPECT_EQ(wizard.Page, wpStart);
+}
+
+TEST_F(DeploymentWizardRulesTest, RemoteInstallationNeedsTheToolFirstThenTheSetup) {
+  input.Choice = TDeployChoice::RemoteInstallation;
+  EXPECT_EQ(wizard.Next(input, environment).Message.rfind("Unable to find the file psexec.exe in the folder: /opt/console/", 0), 0U);
+  environment.files = {"/opt/console/psexec.exe"};
+  EXPECT_EQ(wizard.Next(input, environment).Message.rfind("Unable to find the file HLAgentSetup.exe in the folder: ", 0), 0U);
+  EXPECT_EQ(environment.opened, (std::vector<std::string>{"tool", "product"}));
+  EXPECT_EQ(wizard.Page, wpStart);
+  HaveBothPrograms();
+  EXPECT_EQ(wizard.Next(input, environment).Focus, "edtPCName");
+  EXPECT_EQ(wizard.Page, wpRemoteInstallation);
+  EXPECT_EQ(wizard.Kind, dkRemoteInstallation);
+}
+
+TEST_F(DeploymentWizardRulesTest, RemotePageChecksInOrder) {
+  ToRemotePage();
+  const struct {
+    const char* pcName;
+    const char* user;
+    const char* password;
+    const char* focus;
+  } cases[] = {
+      {"  ", "bob", "pw", "edtPCName"},
+      {"PC7", " ", "pw", "edtUsername"},
+      {"PC7", "bob", "  ", "edtPassword"},
+      {"-oProxy", "bob", "pw", "edtPCName"},
+      {"pc;rm", "bob", "pw", "edtPCName"},
+  };
+  for (const auto& c : cases) {
+    input.PCName = c.pcName;
+    input.UserName = c.user;
+    input.Password = c.password;
+    const auto step = wizard.Next(input, environment);
+    EXPECT_FALSE(step.Message.empty()) << c.pcName;
+    EXPECT_EQ(step.Focus, c.focus) << c.pcName;
+    EXPECT_EQ(wizard.Page, wpRemoteInstallation);
+  }
+  EXPECT_TRUE(environment.pinged.empty());
+}
+
+TEST_F(DeploymentWizardRulesTest, UnreachableHostIsRefused) {
+  ToRemotePage();
+  environment.pingAnswers = false;
+  input = {TDeployChoice::RemoteInstallation, " pc7 ", " DOM\\bob ", " pw ", "", false};
+  EXPECT_EQ(wizard.Next(input, environment).Message, "Unable to ping the host: pc7\r\rPlease check host, and try again");
+  EXPECT_EQ(wizard.Page, wpRemoteInstallation);
+  EXPECT_EQ(environment.savedUser, "DOM\\bob");
+}
+
+TEST_F(DeploymentWizardRulesTest, ExistingAgentTurnsAnInstallationIntoAnUpgrade) {
+  for (const bool exists : {false, true}) {
+    TDeployWizardRules fresh{"/opt/console/", "ME", dkNone, ""};
+    wizard = fresh;
+    environment.agents = exists ? std::vector<std::string>{"pc7"} : std::vector<std::string>{};
+    ToRemotePage();
+    input = {TDeployChoice::RemoteInstallation, " pc7 ", " DOM\\bob ", " pw ", "", false};
+    EXPECT_TRUE(wizard.Next(input, environment).Message.empty());
+    EXPECT_EQ(wizard.Page, wpAllComplete);
+    EXPECT_EQ(wizard.NextCaption(), "Close");
+    EXPECT_EQ(wizard.Kind, exists ? dkRemoteUpgrade : dkRemoteInstallation);
+    EXPECT_EQ(wizard.ResultPCName(), "PC7");
+    EXPECT_EQ(wizard.UserName, "DOM\\bob");
+    EXPECT_EQ(wizard.Password, "pw");
+    wizard.Next(input, environment);
+    EXPECT_TRUE(wizard.Completed);
+  }
+}
+
+TEST_F(DeploymentWizardRulesTest, UpgradeOpensOnTheRemotePageWithoutPing) {
+  TDeployWizardRules upgrade{"/opt/console/", "ME", dkRemoteUpgrade, ""};
+  EXPECT_EQ(upgrade.Page, wpRemoteInstallation);
+  input = {TDeployChoice::None, "Not required", "bob", "pw", "", false};
+  EXPECT_TRUE(upgrade.Next(input, environment).Message.empty());
+  EXPECT_EQ(upgrade.Kind, dkRemoteUpgrade);
+  EXPECT_EQ(upgrade.PCName, "");
+  EXPECT_TRUE(environment.pinged.empty());
+}
+
+TEST_F(DeploymentWizardRulesTest, LocalInstallation) {
+  input.Choice = TDeployChoice::LocalInstallation;
+  environment.agents = {"ME"};
+  EXPECT_EQ(wizard.Next(input, environment).Message, "An Agent has already been added for this local PC");
+  environment.agents.clear();
+  EXPECT_EQ(wizard.Next(input, environment).Message.rfind("Unable to find the file: /opt/console/HLAgentSetup.exe", 0), 0U);
+  HaveBothPrograms();
+  environment.setupExitCode = 5;
+  EXPECT_THROW(wizard.Next(input, environment), std::runtime_error);
+  EXPECT_EQ(wizard.Page, wpStart);
+  environment.setupExitCode = 0;
+  wizard.Next(input, environment);
+  EXPECT_EQ(wizard.Page, wpAllComplete);
+  EXPECT_EQ(wizard.Kind, dkNone);
+  EXPECT_TRUE(environment.agents.empty());
+}
+
+TEST_F(DeploymentWizardRulesTest, AlreadyInstalledAgentIsAddedOnce) {
+  input = {TDeployChoice::AgentAlreadyInstalled, "", "", "", " ", false};
+  wizard.Next(input, environment);
+  EXPECT_EQ(wizard.Next(input, environment).Focus, "edtPCNameAlreadyInstalled");
+  input.AgentInstalledLocally = true;
+  for (int run = 0; run < 2; ++run) {
+    wizard.Back();
+    wizard.Next(input, environment);
+    wizard.Next(input, environment);
+    EXPECT_EQ(wizard.Page, wpAllComplete);
+    EXPECT_EQ(wizard.Kind, dkAgentAlreadyInstalled);
+  }
+  EXPECT_EQ(environment.agents, std::vector<std::string>{"ME"});
+}
+
+}  // namespace
+}  // namespace harlune::core

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "deploy/RemoteRun.h"
+#include "platform/system/ProcessRunner.h"
+#include "tests/deploy/FakeProgram.h"
+#include "tests/fixtures/TempFolder.h"
+
+namespace harlune::deploy {
+namespace {
+
+using harlune::testing::RecordedArguments;
+using harlune::testing::ReadText;
+using harlune::testing::WriteFakeProgram;
+
+const std::string kRemoteRunner = std::string(HARLUNE_BINARY_DIR) + "/console/ui/psexec.exe";
+
+TEST(RemoteRunArguments, ConsoleOrderIsUnderstood) {
+  const auto request =
+      ParseRemoteRunArguments({"\\\\PC7", "-h", "-u \"DOM\\admin\"", "-c", "-f", "\"HLAgentSetup.exe\"", "/VERYSILENT"});
+  EXPECT_EQ(request.Host, "PC7");
+  EXPECT_EQ(request.UserName, "admin");
+  EXPECT_EQ(request.Program, "HLAgentSetup.exe");
+  EXPECT_EQ(request.Arguments, std::vector<std::string>{"/VERYSILENT"});
+  EXPECT_EQ(ParseRemoteRunArguments({"\\\\h", "-u", "bob", "prog"}).UserName, "bob");
+}
+
+TEST(RemoteRunArguments, UnsafeOrIncompleteArgumentsAreRefused) {
+  const std::vector<std::vector<std::string>> cases{
+      {},
+      {"PC7", "-u bob", "prog"},
+      {"\\\\-oProxyCommand=x", "-u bob", "prog"},
+      {"\\\\pc;reboot", "-u bob", "prog"},
+      {"\\\\PC7", "-u \"-oBad\"", "prog"},
+      {"\\\\PC7", "-u \"a b\"", "prog"},
+      {"\\\\PC7", "prog"},
+      {"\\\\PC7", "-u bob"},
+      {"\\\\PC7", "-u bob", "-p \"secret\"", "prog"},
+  };
+  for (const auto& arguments : cases) {
+    EXPECT_THROW(ParseRemoteRunArguments(arguments), std::runtime_error) << (arguments.empty() ? "" : arguments[0]);
+  }
+}
+
+TEST(RemoteRunArguments, RemoteCommandQuotesEveryWord) {
+  EXPECT_EQ(ShellQuoted("it's"), "'it'\\''s'");
+  const auto request = ParseRemoteRunArguments({"\\\\PC7", "-u bob", "prog", "/VERYSILENT", "$(reboot)"});
+  const auto argv = RunArguments(request, ".harlune-run-1");
+  ASSERT_GE(argv.size(), 2U);
+  EXPECT_EQ(argv[argv.size() - 2], "PC7");
+  EXPECT_EQ(argv.back(),
+            "chmod 700 '.harlune-run-1' && sudo -S -p '' ./'.harlune-run-1' '/VERYSILENT' '$(reboot)'; rc=$?; "
+            "rm -f '.harlune-run-1'; exit $rc");
+  EXPECT_EQ(CopyArguments(request, "/x/prog", ".harlune-run-1").back(), "bob@PC7:.harlune-run-1");
+}
+
+// The built runner against fake ssh and scp: the password reaches ssh on standard input only.
+class RemoteRunnerProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    WriteFakeProgram(folder / "ssh", 0);
+    WriteFakeProgram(folder / "scp", 0);
+    ::setenv("HARLUNE_SSH_PROGRAM", (folder / "ssh").c_str(), 1);
+    ::setenv("HARLUNE_SCP_PROGRAM", (folder / "scp").c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("HARLUNE_SSH_PROGRAM");
+    ::unsetenv("HARLUNE_SCP_PROGRAM");
+  }
+  int RunRunner(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{kRemoteRunner};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    const auto result = platform::RunProcessWithInput(argv, "pa ss\n", folder / "out", std::chrono::seconds(60));
+    EXPECT_TRUE(result.started);
+    return result.exitCode;
+  }
+  harlune::testing::TempFolder folder{"harlune-psexec"};
+};
+
+TEST_F(RemoteRunnerProgramTest, CopiesAndRunsWithSudoReadingThePassword) {
+  WriteFakeProgram(folder / "setup", 0);
+  EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-h", "-u \"DOM\\bob\"", "-c", "-f", "\"" + (folder / "setup").string() + "\"",
+                       "/VERYSILENT"}),
+            0);
+  const auto copy = RecordedArguments(folder / "scp");
+  ASSERT_GE(copy.size(), 2U);
+  EXPECT_EQ(copy[copy.size() - 2], (folder / "setup").string());
+  EXPECT_EQ(copy.back().rfind("bob@127.0.0.1:.harlune-run-", 0), 0U);
+  const auto run = RecordedArguments(folder / "ssh");
+  ASSERT_FALSE(run.empty());
+  EXPECT_NE(run.back().find("sudo -S"), std::string::npos);
+  EXPECT_NE(run.back().find("'/VERYSILENT'"), std::string::npos);
+  for (const auto& word : run) EXPECT_EQ(word.find("pa ss"), std::string::npos);
+  EXPECT_EQ(ReadText(folder.path() / "ssh.stdin"), "pa ss\n");
+}
+
+TEST_F(RemoteRunnerProgramTest, RemoteExitCodeIsPassedOn) {
+  WriteFakeProgram(folder / "ssh", 5);
+  WriteFakeProgram(folder / "setup", 0);
+  EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-u bob", (folder / "setup").string()}), 5);
+}
+
+TEST_F(RemoteRunnerProgramTest, RefusedHostContactsNothing) {
+  WriteFakeProgram(folder / "setup", 0);
+  EXPECT_EQ(RunRunner({"\\\\-oProxyCommand=x", "-u bob", (folder / "setup").string()}), 2);
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "scp.args"));
+  EXPECT_FALSE(std::filesystem::exists(folder.path() / "ssh.args"));
+}
+
+}  // namespace
+}  // namespace harlune::deploy
