@@ -2,6 +2,8 @@
 // When the main window's actions are enabled: a pure function of the page shown, the current
 // selections and the logged-in user's write right.
 
+#include "console/core/ListTexts.h"
+
 namespace harlune::core {
 
 enum class TMainAction {
@@ -14,8 +16,8 @@ enum class TMainAction {
   Settings, UpgradeDatabase, FileExit, Help, About, FollowOnFacebook, FollowOnTwitter,
 };
 
-// The main window's pages, in the order of the page control.
-enum TMainPage : int { PageJobs = 0, PageAgents = 1, PageAlarmRules = 2, PageAlarms = 3, PageUsers = 4, PageAdminPCs = 5 };
+// The page on which the console PCs' actions are enabled.
+inline constexpr int32_t PageAdminPCs = PageViewOnly;
 
 struct TEnablingState {
   int Page = PageJobs;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QStatusBar>
 #include <QTimer>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 #include "console/core/ListTexts.h"
@@ -33,13 +34,13 @@ QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns
 }  // namespace
 
 TfrmMain::TfrmMain(core::TAdminCoreOptions options, QWidget* parent)
-    : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)) {
+    : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)), Prompts(OwnPrompts.get()) {
   AdminCore = std::make_unique<core::TAdminCore>(*OwnPrompts, *this, std::move(options));
   BuildWindow();
 }
 
 TfrmMain::TfrmMain(core::IAdminPrompts& prompts, core::TAdminCoreOptions options, QWidget* parent)
-    : QMainWindow(parent) {
+    : QMainWindow(parent), Prompts(&prompts) {
   AdminCore = std::make_unique<core::TAdminCore>(prompts, *this, std::move(options));
   BuildWindow();
 }
@@ -69,7 +70,15 @@ void TfrmMain::BuildWindow() {
   BuildCharts();
 
   psFilter = new QSplitter(Qt::Horizontal);
-  psFilter->addWidget(lvFilters);
+  auto* filterPane = new QWidget;
+  auto* filterLayout = new QVBoxLayout(filterPane);
+  filterLayout->setContentsMargins(0, 0, 0, 0);
+  filterLayout->setSpacing(0);
+  tbFilter = new QToolBar(filterPane);
+  tbFilter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  filterLayout->addWidget(tbFilter);
+  filterLayout->addWidget(lvFilters, 1);
+  psFilter->addWidget(filterPane);
   psFilter->addWidget(pcMain);
   psFilter->setStretchFactor(1, 1);
 
@@ -113,6 +122,7 @@ void TfrmMain::BuildWindow() {
 
   ConnectLists();
   ConnectRibbonAndCharts();
+  BuildActions();
 }
 
 void TfrmMain::BuildPages() {

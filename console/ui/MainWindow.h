@@ -9,12 +9,14 @@
 #include <QMainWindow>
 #include <QSplitter>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QTreeView>
 #include <QTreeWidget>
 
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "console/core/AdminCore.h"
 #include "console/core/AlarmIndication.h"
@@ -22,6 +24,8 @@
 #include "console/ui/AdminPromptBoxes.h"
 #include "console/ui/ImageList.h"
 #include "console/ui/ImageListProxyModel.h"
+#include "console/ui/MainActionDialogs.h"
+#include "console/ui/MainActions.h"
 #include "console/ui/MainWindowTray.h"
 #include "console/ui/OkGaugeWidget.h"
 #include "console/ui/ResultCharts.h"
@@ -53,6 +57,11 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   // ---- Places for the main-window actions ----
   TRibbon* Ribbon() const { return SpkTBMain; }
   TMainWindowHooks& Hooks() { return EditHooks; }
+  TMainActions& Actions() { return *MainActions; }
+  // Replaces the dialogs and boxes the actions open.
+  void SetActionDialogs(TMainActionDialogs dialogs) { ActionDialogs = std::move(dialogs); }
+  // Enables the actions for the page shown, the selections and the logged-in user's right.
+  void UpdateActionEnabling();
   QTreeView* JobListView() const { return lvJobs; }
   QListView* LiveView() const { return lvLiveView; }
   QTreeWidget* AgentListView() const { return lvAgents; }
@@ -60,6 +69,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   QTreeWidget* AlarmRuleListView() const { return lvAlarmRules; }
   QTreeWidget* UserListView() const { return lvUsers; }
   QTreeWidget* FilterListView() const { return lvFilters; }
+  QToolBar* FilterToolBar() const { return tbFilter; }
   QTreeView* LogListView() const { return lvLog; }
   QTabWidget* Pages() const { return pcMain; }
   // The page shown (a core::TMainPageIndex).
@@ -124,11 +134,52 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void UserItemChanged(QTreeWidgetItem* item, int column);
   void FilterSelectionChanged();
   void RangeClicked(int32_t days);
+  // ---- Main-window actions (MainWindowActions.cpp) ----
+  void BuildActions();
+  void PlaceActions();
+  void ConnectActionHandlers();
+  // Runs an action's work with the timers it pauses; errors go to the core.
+  void RunAction(bool pauseRefresh, bool pauseRun, const std::function<void()>& work);
+  // Stores a job the add or copy dialog returned, unless its name is taken, with its default
+  // alarm rule; returns the new job's Id, or -1 when the name was taken.
+  int32_t StoreNewJob(const model::THLJob& job);
+  void actAddJobExecute();
+  void actEditJobExecute();
+  void actCopyJobExecute();
+  void actDeleteJobExecute();
+  void actRunJobNowExecute();
+  void actRefreshJobsExecute();
+  bool AgentSelectedForAction() const;
+  void QueueSelectedAgentAction(int32_t actionType);
+  void actGetAgentVersionExecute();
+  void actSettingsExecute();
+  void actUpgradeDatabaseExecute();
+  // MainWindowListActions.cpp
+  void SetListDialogs();
+  void ConnectListActionHandlers();
+  void actAddAlarmRuleExecute();
+  void actEditAlarmRuleExecute();
+  void actDeleteAlarmRuleExecute();
+  void actClearAlarmExecute();
+  void actEditAgentExecute();
+  void actAddUserExecute();
+  void actEditUserExecute();
+  void actDeleteUserExecute();
+  void actAddFilterExecute();
+  void actEditFilterExecute();
+  void actDeleteFilterExecute();
+  void actClearFilterExecute();
+  // The Ids of all selected rows of the alarm list.
+  std::vector<int32_t> SelectedAlarmIds() const;
+
   // Runs work with the refresh timer paused and the hourglass cursor; errors go to the core.
   void Busy(bool pauseRefresh, const std::function<void()>& work);
 
   std::unique_ptr<TAdminPromptBoxes> OwnPrompts;
+  core::IAdminPrompts* Prompts = nullptr;
   std::unique_ptr<core::TAdminCore> AdminCore;
+  std::unique_ptr<TMainActions> MainActions;
+  TMainActionDialogs ActionDialogs;
   TMainWindowHooks EditHooks;
   std::unique_ptr<ITrayNotifier> Tray;
   core::TAlarmIndicator AlarmIndicator;
@@ -154,6 +205,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   QTreeWidget* lvAlarmRules = nullptr;
   QTreeWidget* lvUsers = nullptr;
   QTreeWidget* lvFilters = nullptr;
+  QToolBar* tbFilter = nullptr;
   QTreeView* lvLog = nullptr;
   TResultCharts* nbGraph = nullptr;
   TGraphRangeBar* tbGraph = nullptr;

@@ -112,6 +112,7 @@ void TfrmMain::SetListCheckBoxes(bool shown) {
   ListCheckBoxes = shown;
   if (JobModel) JobModel->SetCheckBoxesShown(shown);
   DisplayUsers();
+  UpdateActionEnabling();  // the start-up sets the boxes from the logged-in user's right
 }
 
 // The job list and the live view are filled together, so a chosen filter shows in both at once.
@@ -229,6 +230,12 @@ void TfrmMain::AlarmSelectionChanged() {
     AdminCore->SelectedJobName = jobId == core::kNoSelection ? std::string() : db.GetJobName(jobId);
     DrawResultsGraphs(jobId);
   });
+}
+
+std::vector<int32_t> TfrmMain::SelectedAlarmIds() const {
+  std::vector<int32_t> ids;
+  for (const QTreeWidgetItem* item : lvAlarms->selectedItems()) ids.push_back(RowId(item));
+  return ids;
 }
 
 // ---- Users ----

@@ -1,0 +1,33 @@
+#pragma once
+// The dialogs and boxes that the main window's actions open. The window fills them with its real
+// dialogs; tests replace them with scripted answers.
+
+#include <functional>
+#include <string>
+
+#include "console/model/HLAgent.h"
+#include "console/model/HLAlarmRule.h"
+#include "console/model/HLFilter.h"
+#include "console/model/HLJob.h"
+#include "console/model/HLUser.h"
+
+namespace harlune::ui {
+
+struct TMainActionDialogs {
+  // The job dialog in mode 0 add, 1 edit or 2 copy; true for OK, the job then holds the entries.
+  std::function<bool(int mode, model::THLJob& job)> JobDialog;
+  // The record dialogs (alarm rules and agents are only edited, users and filters added in mode
+  // 0 or edited in mode 1); true for OK, the record then holds the entries.
+  std::function<bool(const model::THLJob& job, model::THLAlarmRule& rule)> AlarmRuleDialog;
+  std::function<bool(model::THLAgent& agent)> AgentDialog;
+  std::function<bool(int mode, model::THLUser& user)> UserDialog;
+  std::function<bool(int mode, model::THLFilter& filter)> FilterDialog;
+  // A question with the question icon and Yes and No; true for Yes.
+  std::function<bool(const std::string& caption, const std::string& text)> Confirm;
+  // An information box with one OK button.
+  std::function<void(const std::string& caption, const std::string& text)> Inform;
+  // The about box.
+  std::function<void()> About;
+};
+
+}  // namespace harlune::ui

@@ -1,0 +1,334 @@
+// The main window's actions: where they are offered, when they are enabled and what they do.
+#include <QMenu>
+#include <QMessageBox>
+#include <QToolButton>
+
+#include "console/core/AdminTexts.h"
+#include "console/core/DefaultAlarmRule.h"
+#include "console/core/DialogCheck.h"
+#include "console/core/ListTexts.h"
+#include "console/ui/AboutDialog.h"
+#include "console/ui/HelpKeyword.h"
+#include "console/ui/Hourglass.h"
+#include "console/ui/JobProperties.h"
+#include "console/ui/MainWindow.h"
+
+namespace harlune::ui {
+
+namespace {
+
+using A = core::TMainAction;
+
+// The agent actions' types.
+constexpr int32_t kGetAgentInfoAction = 1;
+constexpr int32_t kLoggingOnAction = 2;
+constexpr int32_t kLoggingOffAction = 3;
+
+constexpr const char* kHelpPage = "html/help.html";
+constexpr const char* kProductName = "Harlune Admin";
+constexpr const char* kContactLine = "support@harlune.org";
+constexpr const char* kCopyrightLine = "Copyright (c) Harlune";
+
+constexpr const char* kJobExistsCaption = "Job already exists";
+constexpr const char* kJobExistsText = "A job with that name already exists, please choose a different name";
+
+std::string DeleteJobQuestion(const std::string& jobName) {
+  return "Are you sure. Delete the Job " + core::text::Quoted(jobName) +
+         "?\r\rThis will also delete any Alarm Rules and Alarms that are associated with this job.";
+}
+
+QString BoxText(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return shown;
+}
+
+// The ribbon shows its own short caption, so each button gets an action of its own that follows
+// the main action's enabling and runs it.
+QAction* RibbonAction(QAction* main, const QString& caption, QObject* owner) {
+  auto* button = new QAction(caption, owner);  // owned by owner
+  button->setToolTip(main->toolTip());
+  button->setIcon(main->icon());
+  button->setEnabled(main->isEnabled());
+  QObject::connect(main, &QAction::changed, button, [button, main] { button->setEnabled(main->isEnabled()); });
+  QObject::connect(button, &QAction::triggered, main, &QAction::trigger);
+  return button;
+}
+
+// Pauses the timers an action names and restores them on the way out, also after an error:
+// the refresh timer first and back on last; the run timer keeps whether it was switched on.
+class TActionTimerPause {
+ public:
+  TActionTimerPause(core::TAdminCore& core, bool refresh, bool run) : Core(core), Refresh(refresh), Run(run) {
+    if (Refresh) Core.tmrRefreshJobs.stop();
+    if (Run) Core.PauseRunTimer();
+  }
+  ~TActionTimerPause() {
+    if (Run) Core.ResumeRunTimer();
+    if (Refresh) Core.tmrRefreshJobs.start();
+  }
+  TActionTimerPause(const TActionTimerPause&) = delete;
+  TActionTimerPause& operator=(const TActionTimerPause&) = delete;
+
+ private:
+  core::TAdminCore& Core;
+  bool Refresh;
+  bool Run;
+};
+
+}  // namespace
+
+void TfrmMain::RunAction(bool pauseRefresh, bool pauseRun, const std::function<void()>& work) {
+  {
+    const TActionTimerPause pause(*AdminCore, pauseRefresh, pauseRun);
+    try {
+      work();
+    } catch (const std::exception& error) {
+      AdminCore->ShowException(error);
+    }
+  }
+  UpdateActionEnabling();
+}
+
+int32_t TfrmMain::StoreNewJob(const model::THLJob& job) {
+  model::TDBInterface& db = *AdminCore->DBInterface;
+  if (db.JobNameExists(job.Name)) {
+    ActionDialogs.Inform(kJobExistsCaption, kJobExistsText);
+    return core::kNoSelection;
+  }
+  db.AddJob(job);
+  AdminCore->RefreshJobs();
+  const int32_t jobId = db.GetJobIdByName(job.Name);  // the insert does not report the new Id
+  model::THLAlarmRule rule;
+  core::FillDefaultAlarmRule(job.JobType, jobId, *AdminCore->Settings, rule);
+  db.AddAlarmRule(rule);
+  return jobId;
+}
+
+void TfrmMain::actAddJobExecute() {
+  RunAction(true, true, [this] {
+    model::THLJob job;
+    if (!ActionDialogs.JobDialog(core::DialogModeAdd, job)) return;
+    const int32_t jobId = StoreNewJob(job);
+    if (jobId == core::kNoSelection) return;
+    AdminCore->SelectJob(jobId);
+    AdminCore->RefreshAlarmRules();
+  });
+}
+
+void TfrmMain::actEditJobExecute() {
+  RunAction(true, true, [this] {
+    model::THLJob job;
+    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    if (!ActionDialogs.JobDialog(core::DialogModeEdit, job)) return;
+    AdminCore->DBInterface->UpdateJob(job);
+    AdminCore->RefreshJobs();
+    AdminCore->SelectJob(job.Id);
+    lvJobs->setFocus();
+  });
+}
+
+void TfrmMain::actCopyJobExecute() {
+  RunAction(true, true, [this] {
+    model::THLJob job;
+    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    if (!ActionDialogs.JobDialog(core::DialogModeCopy, job)) return;
+    if (StoreNewJob(job) != core::kNoSelection) AdminCore->RefreshAlarmRules();
+  });
+}
+
+void TfrmMain::actDeleteJobExecute() {
+  RunAction(true, false, [this] {
+    model::THLJob job;
+    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    if (!ActionDialogs.Confirm("Delete Job", DeleteJobQuestion(job.Name))) return;
+    const THourglass hourglass;
+    AdminCore->DBInterface->DeleteJob(job.Id);
+    AdminCore->RefreshJobs();
+    AdminCore->RefreshAlarmRules();
+    AdminCore->RefreshAlarms();
+    nbGraph->ShowNoResults(nbGraph->NoResultsLabel()->text());
+  });
+}
+
+void TfrmMain::actRunJobNowExecute() {
+  RunAction(true, false, [this] {
+    model::THLJob job;
+    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    job.RunNow = true;
+    job.NextRunTime = model::kZeroDateTime;
+    AdminCore->DBInterface->UpdateJob(job);  // carries the mark into the cached job
+    AdminCore->RunDueJobs();
+  });
+}
+
+void TfrmMain::actRefreshJobsExecute() {
+  RunAction(true, false, [this] {
+    const THourglass hourglass;
+    AdminCore->RefreshJobs();
+    AdminCore->RefreshAgents();
+    AdminCore->RefreshAlarmRules();
+    AdminCore->RefreshAlarms();
+    AdminCore->CheckAgentHeartbeats();
+  });
+}
+
+// These actions are always enabled; without a selected agent there is nobody to ask.
+bool TfrmMain::AgentSelectedForAction() const {
+  return AdminCore->DBInterface && AdminCore->SelectedAgentId != core::kNoSelection;
+}
+
+void TfrmMain::QueueSelectedAgentAction(int32_t actionType) {
+  RunAction(false, false, [this, actionType] {
+    if (AgentSelectedForAction()) AdminCore->QueueAgentAction(AdminCore->SelectedAgentId, actionType);
+  });
+}
+
+void TfrmMain::actGetAgentVersionExecute() {
+  RunAction(false, false, [this] {
+    if (!AgentSelectedForAction()) return;
+    auto action = std::make_unique<model::THLAction>();
+    action->ActionType = kGetAgentInfoAction;
+    action->AgentId = AdminCore->SelectedAgentId;
+    action->AgentName = AdminCore->DBInterface->GetAgentName(AdminCore->SelectedAgentId);
+    action->DisplayText = "Get Agent Info";
+    AdminCore->ActionQueue.Append(std::move(action));
+  });
+}
+
+void TfrmMain::actSettingsExecute() {
+  RunAction(false, false, [this] {
+    model::THLAdminCB& settings = *AdminCore->Settings;
+    settings.ReadSettings();
+    if (Prompts->RunSettingsDialog(settings, false, false)) settings.WriteSettings();
+  });
+}
+
+void TfrmMain::actUpgradeDatabaseExecute() {
+  RunAction(false, false, [this] {
+    if (!AdminCore->DBInterface) return;
+    if (ActionDialogs.Confirm("Upgrade database", "Are you sure. Update the database structure?")) {
+      AdminCore->DBInterface->CreateOrUpgradeDatabase(false);
+    }
+  });
+}
+
+void TfrmMain::BuildActions() {
+  MainActions = std::make_unique<TMainActions>(this);
+  ActionDialogs.JobDialog = [this](int mode, model::THLJob& job) {
+    TQtMessageBoxes boxes(this);
+    TfrmJobProperties dialog(boxes, this);
+    return dialog.Execute(*AdminCore->Settings, mode, *AdminCore->DBInterface, AdminCore->ThisComputerName, job) ==
+           QDialog::Accepted;
+  };
+  ActionDialogs.Confirm = [this](const std::string& caption, const std::string& text) {
+    return QMessageBox::question(this, QString::fromStdString(caption), BoxText(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+  };
+  ActionDialogs.Inform = [this](const std::string& caption, const std::string& text) {
+    QMessageBox::information(this, QString::fromStdString(caption), BoxText(text), QMessageBox::Ok);
+  };
+  ActionDialogs.About = [this] {
+    TfrmGSAbout dialog(this);
+    dialog.Execute(kProductName, std::string(core::text::kConsoleVersion), kContactLine, kCopyrightLine);
+  };
+  SetListDialogs();
+  PlaceActions();
+  ConnectActionHandlers();
+  ConnectListActionHandlers();
+
+  connect(pcMain, &QTabWidget::currentChanged, this, &TfrmMain::UpdateActionEnabling);
+  connect(lvJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActionEnabling);
+  for (QTreeWidget* list : {lvAgents, lvAlarms, lvAlarmRules, lvUsers, lvFilters}) {
+    connect(list, &QTreeWidget::itemSelectionChanged, this, &TfrmMain::UpdateActionEnabling);
+  }
+  UpdateActionEnabling();
+}
+
+void TfrmMain::PlaceActions() {
+  struct TPaneButtons {
+    int Tab;
+    const char* Pane;
+    std::vector<std::pair<A, const char*>> Large;
+  };
+  const TPaneButtons panes[] = {
+      {core::TabFile, "", {{A::FileExit, "Exit"}}},
+      {core::TabTools, "", {{A::Settings, "Settings"}}},
+      {core::TabJobs, "Jobs", {{A::AddJob, "Add"}, {A::EditJob, "Edit"}, {A::DeleteJob, "Delete"}}},
+      {core::TabAgents, "Agents", {{A::AddAgent, "Add"}, {A::EditAgent, "Edit"}, {A::DeleteAgent, "Delete"}}},
+      {core::TabAlarmRules, "Alarm Rules", {{A::EditAlarmRule, "Edit"}, {A::DeleteAlarmRule, "Delete"}}},
+      {core::TabAlarms, "Alarms", {}},
+      {core::TabUsers, "Users", {{A::AddUser, "Add"}, {A::EditUser, "Edit"}, {A::DeleteUser, "Delete"}}},
+      {core::TabHelp, "Follow us...", {}},
+      {core::TabHelp, "Help", {{A::Help, "Help"}}},
+  };
+  for (const TPaneButtons& pane : panes) {
+    TRibbonPane* ribbonPane = SpkTBMain->AddPane(pane.Tab, QString::fromUtf8(pane.Pane));
+    for (const auto& [action, caption] : pane.Large) {
+      QToolButton* button =
+          ribbonPane->AddLargeButton(RibbonAction(MainActions->Action(action), QString::fromUtf8(caption), this));
+      // The window's menu place holds the ribbon, so the Help menu drops down from its button.
+      if (action == A::Help) {
+        auto* menu = new QMenu(button);  // owned by the button
+        menu->addActions(MainActions->MenuActions(TActionMenu::HelpMenu));
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::MenuButtonPopup);
+      }
+    }
+    if (pane.Tab == core::TabAlarms) ribbonPane->AddSmallButton(MainActions->Action(A::ClearAlarm));
+    if (pane.Tab == core::TabHelp && pane.Large.empty()) {
+      ribbonPane->AddImageButton(MainActions->Action(A::FollowOnFacebook));
+      ribbonPane->AddImageButton(MainActions->Action(A::FollowOnTwitter));
+    }
+  }
+
+  const std::pair<QWidget*, TActionMenu> popups[] = {
+      {lvJobs, TActionMenu::JobListPopup},         {lvAgents, TActionMenu::AgentListPopup},
+      {lvAlarmRules, TActionMenu::AlarmRuleListPopup}, {lvAlarms, TActionMenu::AlarmListPopup},
+      {lvUsers, TActionMenu::UserListPopup},       {lvFilters, TActionMenu::FilterListPopup},
+  };
+  for (const auto& [list, menu] : popups) list->addActions(MainActions->MenuActions(menu));
+  tbFilter->addActions(MainActions->MenuActions(TActionMenu::FilterToolBar));
+}
+
+void TfrmMain::UpdateActionEnabling() {
+  if (!MainActions) return;
+  const core::TAdminCore& core = *AdminCore;
+  core::TEnablingState state;
+  state.Page = SelectedPage();
+  state.JobSelected = core.SelectedJobId != core::kNoSelection;
+  state.AgentSelected = core.SelectedAgentId != core::kNoSelection;
+  state.AlarmRuleSelected = core.SelectedAlarmRuleId != core::kNoSelection;
+  state.AlarmSelected = core.SelectedAlarmId != core::kNoSelection;
+  state.UserSelected = core.SelectedUserId != core::kNoSelection;
+  state.FilterSelected = core.SelectedFilterId != core::kNoSelection;
+  state.AdminPCSelected = core.SelectedAdminPCId != core::kNoSelection;
+  state.CanReadWrite = core.LoggedIn && core.LoggedInUser.CanReadWrite;
+  MainActions->UpdateEnabling(state);
+}
+
+void TfrmMain::ConnectActionHandlers() {
+  TMainActions& actions = *MainActions;
+  actions.SetHandler(A::AddJob, [this] { actAddJobExecute(); });
+  actions.SetHandler(A::EditJob, [this] { actEditJobExecute(); });
+  actions.SetHandler(A::CopyJob, [this] { actCopyJobExecute(); });
+  actions.SetHandler(A::DeleteJob, [this] { actDeleteJobExecute(); });
+  actions.SetHandler(A::RunJobNow, [this] { actRunJobNowExecute(); });
+  actions.SetHandler(A::LiveView, [this] { ShowPageMode(core::PageLiveView); });
+  actions.SetHandler(A::RefreshJobs, [this] { actRefreshJobsExecute(); });
+  actions.SetHandler(A::DeleteAgent, [] {});  // agents are never deleted
+  actions.SetHandler(A::EnableAgentLogging, [this] { QueueSelectedAgentAction(kLoggingOnAction); });
+  actions.SetHandler(A::DisableAgentLogging, [this] { QueueSelectedAgentAction(kLoggingOffAction); });
+  actions.SetHandler(A::GetAgentVersion, [this] { actGetAgentVersionExecute(); });
+  actions.SetHandler(A::AddAdminPC, [this] {
+    ActionDialogs.Inform(kProductName, "You don't need to manually Add AdminPCs, as they will be added automatically");
+  });
+  actions.SetHandler(A::Settings, [this] { actSettingsExecute(); });
+  actions.SetHandler(A::UpgradeDatabase, [this] { actUpgradeDatabaseExecute(); });
+  actions.SetHandler(A::FileExit, [this] { close(); });
+  actions.SetHandler(A::Help, [] { OpenHelpPage(kHelpPage); });
+  actions.SetHandler(A::About, [this] { RunAction(false, false, [this] { ActionDialogs.About(); }); });
+
+}
+
+}  // namespace harlune::ui
