@@ -1,8 +1,15 @@
 #!/bin/sh
-# Pictures of every main-window page and chart type for a human look: builds the main-window
-# benchmark program and runs its screenshot mode under a virtual X server (offscreen when
-# xvfb-run is missing). The console starts against a database it fills itself, with a scripted
-# login.
+# Pictures of the console for a human look: builds the main-window benchmark program and runs its
+# screenshot mode under a virtual X server (offscreen when xvfb-run is missing). The console starts
+# against a database it fills itself, with a scripted login. Saved are every main-window page
+# (page-N.png) and chart type (chart-type-N.png), and every dialog and wizard page filled with
+# sample values, each opened as the console opens it and closed with Cancel: the job dialog when it
+# opens for a new job and for each job type in add and edit mode (dialog-job-add.png,
+# dialog-job-add-type-N.png, dialog-job-type-N.png, dialog-job-copy.png), the alarm rule dialog
+# for each type with a sheet (dialog-alarmrule-type-N.png), every settings page and the first-start
+# mode (dialog-settings-page-N.png, dialog-settings-first-start.png), the database wizard, the agent,
+# filter, user, console PC, login, tips and about dialogs, and the four pages of the agent
+# deployment wizard and its upgrade opening (dialog-deploy-page-N.png, dialog-deploy-upgrade.png).
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: screenshots/ below the build folder)
 set -eu
 cd "$(dirname "$0")/.."

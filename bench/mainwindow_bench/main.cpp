@@ -1,9 +1,9 @@
 // The main window of the console over an embedded database filled through the database
 // interface. Without arguments: 10,000 jobs and 2,000 alarms, and the time of the job list's fill,
 // of one repaint and of one row update. With --screenshots DIR: a smaller database with results of
-// every chart type, and a PNG of every page and chart in DIR.
+// every chart type, and a PNG of every page and chart, and of every dialog and wizard page with
+// sample values, in DIR.
 #include <QApplication>
-#include <QDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/mainwindow_bench/DialogScreenshots.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
 #include "console/model/DateTime.h"
@@ -137,7 +138,7 @@ int RunBenchmark() {
 }
 
 int RunScreenshots(const QString& target) {
-  if (!QDir().mkpath(target)) throw std::runtime_error("cannot make the folder " + target.toStdString());
+  const bench::TPictureFolder pictures(target);
   bench::ScratchFolder folder("harlune-screenshots");
   bench::PrepareEmbeddedConsole(folder);
   const int32_t chartTypes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16};
@@ -172,12 +173,7 @@ int RunScreenshots(const QString& target) {
   }
   testing::ScriptedPrompts prompts;
   auto window = StartWindow(prompts);
-  const auto save = [&](const QString& name) {
-    QTest::qWait(30);
-    if (!window->grab().save(QDir(target).filePath(name + QStringLiteral(".png")))) {
-      throw std::runtime_error("cannot write " + name.toStdString());
-    }
-  };
+  const auto save = [&](const QString& name) { pictures.Save(*window, name); };
   for (const core::TMainPageInfo& page : core::MainPages()) {
     window->ShowPageMode(page.Page);
     save(QStringLiteral("page-%1").arg(page.Page));
@@ -191,6 +187,7 @@ int RunScreenshots(const QString& target) {
   }
   window->RangeBar()->Button(1)->click();
   save(QStringLiteral("chart-range-1-day"));
+  bench::SaveDialogScreenshots(*window, pictures);
   std::printf("screenshots written to %s\n", target.toLocal8Bit().constData());
   return 0;
 }

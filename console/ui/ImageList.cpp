@@ -114,6 +114,8 @@ QPixmap DrawListImage(int32_t index, int size) {
   return DrawPlate(QColor::fromRgb(entry->Colour), QString::fromLatin1(entry->Glyph), size);
 }
 
+QPixmap DrawPlateImage(QColor colour, const QString& text, int size) { return DrawPlate(colour, text, size); }
+
 QPixmap DrawAlarmIcon(int32_t iconNumber, int size) {
   const QString text = iconNumber >= 10 ? QStringLiteral("9+") : QString::number(iconNumber);
   return DrawPlate(QColor(250, 107, 137), text, size);

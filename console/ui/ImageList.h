@@ -2,6 +2,7 @@
 // The console's image list: image numbers as the views use them, each an icon of the installed
 // freedesktop theme or, where the theme has none, one the console draws itself.
 
+#include <QColor>
 #include <QIcon>
 #include <QPixmap>
 
@@ -34,6 +35,8 @@ class TImageList {
 
 // The drawn image behind an image number, without looking at the icon theme.
 QPixmap DrawListImage(int32_t index, int size);
+// A rounded coloured plate with a short white text on it, drawn as the list's own images are.
+QPixmap DrawPlateImage(QColor colour, const QString& text, int size);
 // The application icon for an alarm count's icon number 1 to 10 (10 reads "9+").
 QPixmap DrawAlarmIcon(int32_t iconNumber, int size);
 // The icon in the file of that icon number ("images/" + number + ".ico" below the folder, the

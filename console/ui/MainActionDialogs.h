@@ -5,11 +5,14 @@
 #include <functional>
 #include <string>
 
+#include "console/model/HLAdminPC.h"
 #include "console/model/HLAgent.h"
 #include "console/model/HLAlarmRule.h"
 #include "console/model/HLFilter.h"
 #include "console/model/HLJob.h"
 #include "console/model/HLUser.h"
+#include "console/ui/DeploymentWizard.h"
+#include "console/ui/HelpKeyword.h"
 
 namespace harlune::ui {
 
@@ -22,12 +25,20 @@ struct TMainActionDialogs {
   std::function<bool(model::THLAgent& agent)> AgentDialog;
   std::function<bool(int mode, model::THLUser& user)> UserDialog;
   std::function<bool(int mode, model::THLFilter& filter)> FilterDialog;
+  // The console PC dialog in edit mode; true for OK, the console PC then holds the entries.
+  std::function<bool(model::THLAdminPC& pc)> AdminPCDialog;
   // A question with the question icon and Yes and No; true for Yes.
   std::function<bool(const std::string& caption, const std::string& text)> Confirm;
   // An information box with one OK button.
   std::function<void(const std::string& caption, const std::string& text)> Inform;
   // The about box.
   std::function<void()> About;
+  // Opens a web or mail address in the default browser or mail program (help, follow us and the
+  // about box's links).
+  THelpOpener OpenUrl;
+  // The agent deployment wizard with deployment kind 0 (add an agent) or 3 (upgrade agents) and
+  // the PC name it starts with; what it hands back when completed.
+  std::function<TDeployWizardResult(int32_t kind, const std::string& pcName)> DeployWizard;
 };
 
 }  // namespace harlune::ui

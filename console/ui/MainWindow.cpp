@@ -35,13 +35,13 @@ QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns
 
 TfrmMain::TfrmMain(core::TAdminCoreOptions options, QWidget* parent)
     : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)), Prompts(OwnPrompts.get()) {
-  AdminCore = std::make_unique<core::TAdminCore>(*OwnPrompts, *this, std::move(options));
+  AdminCore = std::make_unique<core::TAdminCore>(*OwnPrompts, *this, WithDeploymentStarter(std::move(options)));
   BuildWindow();
 }
 
 TfrmMain::TfrmMain(core::IAdminPrompts& prompts, core::TAdminCoreOptions options, QWidget* parent)
     : QMainWindow(parent), Prompts(&prompts) {
-  AdminCore = std::make_unique<core::TAdminCore>(prompts, *this, std::move(options));
+  AdminCore = std::make_unique<core::TAdminCore>(prompts, *this, WithDeploymentStarter(std::move(options)));
   BuildWindow();
 }
 

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "console/ui/AdminPromptBoxes.h"
 #include "console/ui/ImageList.h"
 #include "console/ui/ImageListProxyModel.h"
+#include "console/ui/JobProperties.h"
 #include "console/ui/MainActionDialogs.h"
 #include "console/ui/MainActions.h"
 #include "console/ui/MainWindowTray.h"
@@ -60,6 +62,8 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   TMainActions& Actions() { return *MainActions; }
   // Replaces the dialogs and boxes the actions open.
   void SetActionDialogs(TMainActionDialogs dialogs) { ActionDialogs = std::move(dialogs); }
+  // The dialogs and boxes the actions open now: the window's own until replaced.
+  const TMainActionDialogs& ActionDialogsInUse() const { return ActionDialogs; }
   // Enables the actions for the page shown, the selections and the logged-in user's right.
   void UpdateActionEnabling();
   QTreeView* JobListView() const { return lvJobs; }
@@ -84,6 +88,18 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
 
   // Shows page 0 to 6 (core::TMainPageIndex); any other mode changes nothing.
   void ShowPageMode(int32_t mode);
+
+  // ---- Agent deployment (MainWindowDeployActions.cpp) ----
+  // Starts a deployment thread whose programs are taken from the deployment folder and whose
+  // progress comes back to this window. The core's agent replies start deployments through the
+  // options' StartDeploymentThread, which is this unless the options bring their own.
+  void StartDeploymentThread(const std::string& host, const std::string& userName, const std::string& password,
+                             int32_t kind);
+  // The folder of the installer and the remote tool: the console program's folder unless set.
+  void SetDeploymentFolder(std::filesystem::path folder) { DeploymentFolder = std::move(folder); }
+  // What the job dialog's add-agent button runs: the add-agent wizard and, for a remote kind, the
+  // deployment; true when the wizard was completed.
+  TfrmJobProperties::TAddAgentHandler JobDialogAddAgentHandler();
 
   // IAdminView
   void ShowPage(core::TMainPage page) override { ShowPageMode(static_cast<int32_t>(page)); }
@@ -111,6 +127,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void CloseWindow() override;
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -154,6 +171,15 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void actGetAgentVersionExecute();
   void actSettingsExecute();
   void actUpgradeDatabaseExecute();
+  // MainWindowProgramActions.cpp
+  void SetProgramDialogs();
+  void ConnectProgramActionHandlers();
+  void actAboutExecute();
+  void actHelpExecute();
+  // Opens a build-set address of the follow-us actions in the default browser.
+  void OpenWebAddress(const char* address);
+  void actAddAdminPCExecute();
+  void actEditAdminPCExecute();
   // MainWindowListActions.cpp
   void SetListDialogs();
   void ConnectListActionHandlers();
@@ -171,6 +197,19 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void actClearFilterExecute();
   // The Ids of all selected rows of the alarm list.
   std::vector<int32_t> SelectedAlarmIds() const;
+  // The selected rows of the agent list in row order, as agents with the row's Id and caption.
+  std::vector<model::THLAgent> SelectedAgentRows() const;
+  // MainWindowDeployActions.cpp
+  using TDeploymentStarter = decltype(core::TAdminCoreOptions::StartDeploymentThread);
+  // Fills in the window's own deployment starter where the options bring none, and keeps it.
+  core::TAdminCoreOptions WithDeploymentStarter(core::TAdminCoreOptions options);
+  void SetDeployDialogs();
+  void ConnectDeployActionHandlers();
+  // The wizard in add mode; when completed runs whenCompleted, then starts the deployment of a
+  // remote kind. True when completed.
+  bool RunAddAgentWizard(const std::function<void()>& whenCompleted);
+  void actAddAgentExecute();
+  void actUpgradeAgentExecute();
 
   // Runs work with the refresh timer paused and the hourglass cursor; errors go to the core.
   void Busy(bool pauseRefresh, const std::function<void()>& work);
@@ -180,6 +219,8 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   std::unique_ptr<core::TAdminCore> AdminCore;
   std::unique_ptr<TMainActions> MainActions;
   TMainActionDialogs ActionDialogs;
+  std::filesystem::path DeploymentFolder;
+  TDeploymentStarter DeploymentStarter;
   TMainWindowHooks EditHooks;
   std::unique_ptr<ITrayNotifier> Tray;
   core::TAlarmIndicator AlarmIndicator;

@@ -7,8 +7,7 @@
 #include "console/core/DefaultAlarmRule.h"
 #include "console/core/DialogCheck.h"
 #include "console/core/ListTexts.h"
-#include "console/ui/AboutDialog.h"
-#include "console/ui/HelpKeyword.h"
+#include "console/ui/ActionImages.h"
 #include "console/ui/Hourglass.h"
 #include "console/ui/JobProperties.h"
 #include "console/ui/MainWindow.h"
@@ -23,11 +22,6 @@ using A = core::TMainAction;
 constexpr int32_t kGetAgentInfoAction = 1;
 constexpr int32_t kLoggingOnAction = 2;
 constexpr int32_t kLoggingOffAction = 3;
-
-constexpr const char* kHelpPage = "html/help.html";
-constexpr const char* kProductName = "Harlune Admin";
-constexpr const char* kContactLine = "support@harlune.org";
-constexpr const char* kCopyrightLine = "Copyright (c) Harlune";
 
 constexpr const char* kJobExistsCaption = "Job already exists";
 constexpr const char* kJobExistsText = "A job with that name already exists, please choose a different name";
@@ -218,6 +212,7 @@ void TfrmMain::BuildActions() {
   ActionDialogs.JobDialog = [this](int mode, model::THLJob& job) {
     TQtMessageBoxes boxes(this);
     TfrmJobProperties dialog(boxes, this);
+    dialog.SetAddAgentHandler(JobDialogAddAgentHandler());
     return dialog.Execute(*AdminCore->Settings, mode, *AdminCore->DBInterface, AdminCore->ThisComputerName, job) ==
            QDialog::Accepted;
   };
@@ -228,14 +223,15 @@ void TfrmMain::BuildActions() {
   ActionDialogs.Inform = [this](const std::string& caption, const std::string& text) {
     QMessageBox::information(this, QString::fromStdString(caption), BoxText(text), QMessageBox::Ok);
   };
-  ActionDialogs.About = [this] {
-    TfrmGSAbout dialog(this);
-    dialog.Execute(kProductName, std::string(core::text::kConsoleVersion), kContactLine, kCopyrightLine);
-  };
   SetListDialogs();
+  SetProgramDialogs();
+  SetActionImages(*MainActions, SmallImages, LargeImages);
+  SetDeployDialogs();
   PlaceActions();
   ConnectActionHandlers();
   ConnectListActionHandlers();
+  ConnectProgramActionHandlers();
+  ConnectDeployActionHandlers();
 
   connect(pcMain, &QTabWidget::currentChanged, this, &TfrmMain::UpdateActionEnabling);
   connect(lvJobs->selectionModel(), &QItemSelectionModel::selectionChanged, this, &TfrmMain::UpdateActionEnabling);
@@ -320,14 +316,9 @@ void TfrmMain::ConnectActionHandlers() {
   actions.SetHandler(A::EnableAgentLogging, [this] { QueueSelectedAgentAction(kLoggingOnAction); });
   actions.SetHandler(A::DisableAgentLogging, [this] { QueueSelectedAgentAction(kLoggingOffAction); });
   actions.SetHandler(A::GetAgentVersion, [this] { actGetAgentVersionExecute(); });
-  actions.SetHandler(A::AddAdminPC, [this] {
-    ActionDialogs.Inform(kProductName, "You don't need to manually Add AdminPCs, as they will be added automatically");
-  });
   actions.SetHandler(A::Settings, [this] { actSettingsExecute(); });
   actions.SetHandler(A::UpgradeDatabase, [this] { actUpgradeDatabaseExecute(); });
   actions.SetHandler(A::FileExit, [this] { close(); });
-  actions.SetHandler(A::Help, [] { OpenHelpPage(kHelpPage); });
-  actions.SetHandler(A::About, [this] { RunAction(false, false, [this] { ActionDialogs.About(); }); });
 
 }
 

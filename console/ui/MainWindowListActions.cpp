@@ -40,6 +40,9 @@ void TfrmMain::SetListDialogs() {
   ActionDialogs.FilterDialog = [this](int mode, model::THLFilter& filter) {
     return RunRecordDialog<TfrmFilterProperties>(this, mode, filter);
   };
+  ActionDialogs.AdminPCDialog = [this](model::THLAdminPC& pc) {
+    return RunRecordDialog<TfrmAdminPCProperties>(this, core::DialogModeEdit, pc);
+  };
 }
 
 void TfrmMain::ConnectListActionHandlers() {

@@ -238,6 +238,18 @@ std::vector<int32_t> TfrmMain::SelectedAlarmIds() const {
   return ids;
 }
 
+std::vector<model::THLAgent> TfrmMain::SelectedAgentRows() const {
+  std::vector<model::THLAgent> agents;
+  for (int i = 0; i < lvAgents->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = lvAgents->topLevelItem(i);
+    if (!item->isSelected()) continue;
+    model::THLAgent& agent = agents.emplace_back();
+    agent.Id = RowId(item);
+    agent.AgentName = item->text(0).toStdString();
+  }
+  return agents;
+}
+
 // ---- Users ----
 
 void TfrmMain::DisplayUsers() {

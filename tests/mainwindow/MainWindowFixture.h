@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -88,7 +89,8 @@ class MainWindowFixture : public ::testing::Test {
     db.AddFilter(filter);
   }
 
-  void StartWindow() {
+  // adjust may change the options before the window is made.
+  void StartWindow(const std::function<void(core::TAdminCoreOptions&)>& adjust = {}) {
     core::TAdminCoreOptions options;
     options.ThisComputerName = "OTHERPC";
     options.AgentPort = "1";  // no agent answers: jobs and actions fail fast
@@ -96,6 +98,7 @@ class MainWindowFixture : public ::testing::Test {
     options.ListenerPort = "0";
     options.Pacing = std::chrono::milliseconds(0);
     options.ClosingPoll = std::chrono::milliseconds(1);
+    if (adjust) adjust(options);
     window_ = std::make_unique<ui::TfrmMain>(prompts_, std::move(options));
     window_->SetTrayNotifier(std::make_unique<RecordingTray>(balloons_));
     window_->show();

@@ -1,0 +1,67 @@
+#include "console/ui/DeployWizardEnvironment.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+#include <filesystem>
+#include <stdexcept>
+#include <system_error>
+
+#include "console/ui/BuildAddresses.h"
+#include "platform/net/IcmpEcho.h"
+#include "platform/system/ProcessRunner.h"
+
+namespace harlune::ui {
+
+namespace {
+
+constexpr int kPingTries = 4;
+
+void OpenInBrowser(const char* address) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(address))); }
+
+}  // namespace
+
+void AddAgentNamed(model::TDBInterface& db, const std::string& name) {
+  model::THLAgent agent;
+  agent.AgentName = name;
+  agent.KnownAs = name;
+  db.AddAgent(agent);
+}
+
+TDeployWizardEnvironmentImpl::TDeployWizardEnvironmentImpl(model::THLAdminCB& settings, model::TDBInterface& db)
+    : Settings(settings), DB(db) {}
+
+bool TDeployWizardEnvironmentImpl::AgentExists(const std::string& name) { return DB.AgentExists(name); }
+
+void TDeployWizardEnvironmentImpl::AddAgent(const std::string& name) { AddAgentNamed(DB, name); }
+
+bool TDeployWizardEnvironmentImpl::FileExists(const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
+}
+
+int TDeployWizardEnvironmentImpl::RunSetup(const std::string& path) {
+  const platform::ProcessResult result = platform::RunProcess({path}, "/dev/null", SetupTimeLimit);
+  if (!result.started) throw std::runtime_error("Unable to start the program: " + path);
+  if (result.timedOut) throw std::runtime_error("The program did not finish in time and was stopped: " + path);
+  return result.exitCode;
+}
+
+bool TDeployWizardEnvironmentImpl::PingHost(const std::string& host) {
+  for (int i = 0; i < kPingTries; ++i) {
+    if (platform::IcmpEcho(host)) return true;
+  }
+  return false;
+}
+
+void TDeployWizardEnvironmentImpl::SaveDomainUser(const std::string& user) {
+  Settings.ReadSettings();
+  Settings.AIDomainUser = user;
+  Settings.WriteSettings();
+}
+
+void TDeployWizardEnvironmentImpl::OpenProductSite() { OpenInBrowser(WebsiteUrl); }
+
+void TDeployWizardEnvironmentImpl::OpenToolDownloadPage() { OpenInBrowser(PsexecDownloadUrl); }
+
+}  // namespace harlune::ui

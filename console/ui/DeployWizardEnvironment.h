@@ -1,0 +1,44 @@
+#pragma once
+// What the agent deployment wizard reaches outside itself, for the real console: the agents of
+// the database, the files of the console's folder, the installer run on this PC, ICMP ping, the
+// settings file and the default browser.
+
+#include <chrono>
+#include <string>
+
+#include "console/core/DeploymentRulesWizard.h"
+#include "console/model/DBInterface.h"
+#include "console/model/HLAdminCB.h"
+
+namespace harlune::ui {
+
+// Stores a new agent of that name: AgentName and KnownAs := name.
+void AddAgentNamed(model::TDBInterface& db, const std::string& name);
+
+class TDeployWizardEnvironmentImpl : public core::TDeployWizardEnvironment {
+ public:
+  // The settings block and the database interface are the main window's and outlive this object.
+  TDeployWizardEnvironmentImpl(model::THLAdminCB& settings, model::TDBInterface& db);
+
+  bool AgentExists(const std::string& name) override;
+  void AddAgent(const std::string& name) override;
+  bool FileExists(const std::string& path) override;
+  // Runs the installer without arguments, its output discarded, and waits for its end; raises
+  // when it cannot be started or does not end within the time limit.
+  int RunSetup(const std::string& path) override;
+  // Up to 4 echo requests, stopping at the first reply.
+  bool PingHost(const std::string& host) override;
+  // Reads the settings file, sets AIDomainUser and writes the file again.
+  void SaveDomainUser(const std::string& user) override;
+  void OpenProductSite() override;
+  void OpenToolDownloadPage() override;
+
+  // An interactive installer may take its time; a hung one must not hold the console forever.
+  std::chrono::milliseconds SetupTimeLimit = std::chrono::minutes(30);
+
+ private:
+  model::THLAdminCB& Settings;
+  model::TDBInterface& DB;
+};
+
+}  // namespace harlune::ui

@@ -1,0 +1,133 @@
+// The agent deployment of the main window: the add-agent and upgrade-agent actions, the
+// deployment thread's start and the progress lines that come back from it.
+#include <QCoreApplication>
+
+#include <stdexcept>
+
+#include "console/core/DeploymentRunner.h"
+#include "console/ui/DeployWizardEnvironment.h"
+#include "console/ui/MainWindow.h"
+#include "protocol/Protocol.h"
+
+namespace harlune::ui {
+
+namespace {
+
+using A = core::TMainAction;
+
+// Overwrites the wizard's password when the action is done with it, also after an error.
+class TWipedResult {
+ public:
+  explicit TWipedResult(TDeployWizardResult result) : Result(std::move(result)) {}
+  ~TWipedResult() { core::WipeSecret(Result.Password); }
+  TWipedResult(const TWipedResult&) = delete;
+  TWipedResult& operator=(const TWipedResult&) = delete;
+  const TDeployWizardResult* operator->() const { return &Result; }
+
+ private:
+  TDeployWizardResult Result;
+};
+
+// The progress handler's view of the window: the agents of the database, the log list and the
+// agent list.
+class TWindowProgressTarget : public core::TDeployProgressTarget {
+ public:
+  explicit TWindowProgressTarget(core::TAdminCore& core) : Core(core) {
+    if (!Core.DBInterface) throw std::runtime_error("Deployment progress arrived before the database was opened");
+  }
+  bool AgentExists(const std::string& name) override { return Core.DBInterface->AgentExists(name); }
+  void AddAgent(const std::string& name) override { AddAgentNamed(*Core.DBInterface, name); }
+  void AddDeployLogEntry(int kind, const std::string& line) override { Core.LogList().AddDeployLogEntry(kind, line); }
+  void RefreshAgents() override { Core.RefreshAgents(); }
+
+ private:
+  core::TAdminCore& Core;
+};
+
+bool IsRemoteKind(int32_t kind) { return kind == core::dkRemoteInstallation || kind == core::dkRemoteUpgrade; }
+
+}  // namespace
+
+core::TAdminCoreOptions TfrmMain::WithDeploymentStarter(core::TAdminCoreOptions options) {
+  DeploymentFolder = QCoreApplication::applicationDirPath().toStdString();
+  if (!options.StartDeploymentThread) {
+    options.StartDeploymentThread = [this](const std::string& host, const std::string& userName,
+                                           const std::string& password, int32_t kind) {
+      StartDeploymentThread(host, userName, password, kind);
+    };
+  }
+  DeploymentStarter = options.StartDeploymentThread;
+  return options;
+}
+
+void TfrmMain::StartDeploymentThread(const std::string& host, const std::string& userName, const std::string& password,
+                                     int32_t kind) {
+  core::TDeploymentOrder order{host, userName, password, kind};
+  core::StartDeploymentThread(std::move(order), DeploymentFolder, core::PostDeployProgressTo(this));
+}
+
+bool TfrmMain::event(QEvent* event) {
+  if (event->type() != core::TDeployProgressEvent::EventType()) return QMainWindow::event(event);
+  // The record leaves the event here and is freed when the handler returns or raises.
+  std::unique_ptr<core::TDeployProgressRec> rec = std::move(static_cast<core::TDeployProgressEvent*>(event)->Rec);
+  try {
+    TWindowProgressTarget target(*AdminCore);
+    core::HandleDeployProgress(std::move(rec), target);
+  } catch (const std::exception& error) {
+    AdminCore->ShowException(error);
+  }
+  return true;
+}
+
+void TfrmMain::SetDeployDialogs() {
+  ActionDialogs.DeployWizard = [this](int32_t kind, const std::string& pcName) {
+    TQtMessageBoxes boxes(this);
+    TDeployWizardEnvironmentImpl environment(*AdminCore->Settings, *AdminCore->DBInterface);
+    TfrmAgentDeploymentWizard wizard(this, boxes, environment, (DeploymentFolder / "").string(),
+                                     AdminCore->ThisComputerName, kind, pcName, AdminCore->Settings->AIDomainUser);
+    return wizard.Execute();
+  };
+}
+
+void TfrmMain::ConnectDeployActionHandlers() {
+  MainActions->SetHandler(A::AddAgent, [this] { actAddAgentExecute(); });
+  MainActions->SetHandler(A::UpgradeAgent, [this] { actUpgradeAgentExecute(); });
+}
+
+bool TfrmMain::RunAddAgentWizard(const std::function<void()>& whenCompleted) {
+  const TWipedResult result(ActionDialogs.DeployWizard(core::dkNone, ""));
+  if (!result->Completed) return false;
+  if (whenCompleted) whenCompleted();
+  if (IsRemoteKind(result->Kind)) DeploymentStarter(result->PCName, result->UserName, result->Password, result->Kind);
+  return true;
+}
+
+TfrmJobProperties::TAddAgentHandler TfrmMain::JobDialogAddAgentHandler() {
+  // The job dialog is given the window's own settings block, database and computer name.
+  return [this](model::THLAdminCB&, model::TDBInterface&, const std::string&) { return RunAddAgentWizard({}); };
+}
+
+void TfrmMain::actAddAgentExecute() {
+  RunAction(false, true, [this] { RunAddAgentWizard([this] { AdminCore->RefreshAgents(); }); });
+}
+
+void TfrmMain::actUpgradeAgentExecute() {
+  RunAction(false, true, [this] {
+    const std::vector<model::THLAgent> agents = SelectedAgentRows();
+    if (agents.empty()) return;
+    const std::string& thisComputer = AdminCore->ThisComputerName;
+    constexpr int32_t shutDown = protocol::action::ShutdownForUpgrade;
+    if (agents.size() == 1 && agents.front().AgentName == thisComputer) {
+      AdminCore->QueueDeployAction(core::dkLocalUpgrade, agents.front().AgentName, shutDown, agents.front().Id, "", "");
+      return;
+    }
+    const TWipedResult result(ActionDialogs.DeployWizard(core::dkRemoteUpgrade, ""));
+    if (!result->Completed) return;
+    for (const model::THLAgent& agent : agents) {
+      const int32_t kind = agent.AgentName == thisComputer ? core::dkLocalUpgrade : core::dkRemoteUpgrade;
+      AdminCore->QueueDeployAction(kind, agent.AgentName, shutDown, agent.Id, result->Password, result->UserName);
+    }
+  });
+}
+
+}  // namespace harlune::ui

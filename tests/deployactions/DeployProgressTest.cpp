@@ -1,0 +1,175 @@
+// Deployment progress on the real window: posted progress records, and whole deployments with
+// real processes (small scripts standing in for the installer and the remote tool) started
+// through the agent reply path and the add-agent action.
+#include "console/core/DeploymentRunner.h"
+#include "tests/deploy/FakeProgram.h"
+#include "tests/deployactions/DeployActionsFixture.h"
+#include "tests/fixtures/TempFolder.h"
+
+namespace harlune::testing {
+namespace {
+
+using A = core::TMainAction;
+
+std::string Line(const std::string& host, const std::string& text) { return "Agent " + host + " - " + text; }
+
+class DeployProgressTest : public DeployActionsFixture {
+ protected:
+  void Post(const std::string& host, const std::string& text, int32_t kind) {
+    QCoreApplication::postEvent(&Window(), new core::TDeployProgressEvent(core::MakeDeployProgressRec(host, text, kind)));
+  }
+  void DeliverPosted() { QCoreApplication::sendPostedEvents(&Window(), core::TDeployProgressEvent::EventType()); }
+};
+
+TEST_F(DeployProgressTest, PostedLinesAreLoggedForUpgradesAndRegisterARemoteInstallationOnce) {
+  Start(true);
+  const struct {
+    int32_t Kind;
+    std::string Host;
+    bool Logged;
+  } cases[] = {
+      {core::dkRemoteUpgrade, kRemotePC, true}, {core::dkLocalUpgrade, kThisPC, true},
+      {core::dkNone, "PCA", false},           {core::dkLocalInstallation, "PCB", false},
+      {core::dkAgentAlreadyInstalled, "PCC", false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Kind);
+    const auto before = DeployLines();
+    Post(row.Host, "step one", row.Kind);
+    DeliverPosted();
+    auto expected = before;
+    if (row.Logged) expected.push_back(Line(row.Host, "step one"));
+    EXPECT_EQ(DeployLines(), expected);
+    EXPECT_EQ(StoredAgentsNamed(row.Host), row.Logged ? 1 : 0);  // only the agents stored before
+  }
+
+  // Every line of a remote installation registers the PC, but only once.
+  const auto before = DeployLines();
+  Post("NEWPC", "Agent installation started", core::dkRemoteInstallation);
+  Post("NEWPC", "Remote Agent installation started", core::dkRemoteInstallation);
+  Post(kRemotePC, "Remote Agent installation started", core::dkRemoteInstallation);
+  DeliverPosted();
+  auto expected = before;
+  expected.push_back(Line("NEWPC", "Agent installation started"));
+  expected.push_back(Line("NEWPC", "Remote Agent installation started"));
+  expected.push_back(Line(kRemotePC, "Remote Agent installation started"));
+  EXPECT_EQ(DeployLines(), expected);
+  EXPECT_EQ(StoredAgentsNamed("NEWPC"), 1);
+  EXPECT_EQ(StoredAgentsNamed(kRemotePC), 1);
+  EXPECT_EQ(AgentRowsNamed("NEWPC"), 1);  // the agent list was reloaded
+  EXPECT_TRUE(prompts_.Information.empty());
+}
+
+TEST_F(DeployProgressTest, AFailingLineGoesToTheErrorPresenterAndTheNextLineIsHandled) {
+  Start(true);
+  // Without its database the window cannot register the PC.
+  auto db = std::move(Core().DBInterface);
+  Post("NEWPC", "Remote Agent installation started", core::dkRemoteInstallation);
+  DeliverPosted();
+  Core().DBInterface = std::move(db);
+  ASSERT_EQ(prompts_.Information.size(), 1u);
+  EXPECT_NE(prompts_.Information[0].find("database"), std::string::npos);
+
+  const auto before = DeployLines();
+  Post("NEWPC", "Remote Agent installation completed", core::dkRemoteInstallation);
+  DeliverPosted();
+  auto expected = before;
+  expected.push_back(Line("NEWPC", "Remote Agent installation completed"));
+  EXPECT_EQ(DeployLines(), expected);
+  EXPECT_EQ(StoredAgentsNamed("NEWPC"), 1);
+}
+
+class RealDeploymentTest : public DeployProgressTest {
+ protected:
+  void SetUp() override {
+    DeployProgressTest::SetUp();
+    Start(false);
+    Window().SetDeploymentFolder(folder_.path());
+  }
+
+  void WriteFakes(int exitCode) {
+    WriteFakeProgram(folder_ / core::kAgentSetupFileName, exitCode);
+    WriteFakeProgram(folder_ / core::kRemoteToolFileName, exitCode);
+  }
+
+  // Processes events until count more deployment lines than before are logged; those lines.
+  std::vector<std::string> WaitForNewDeployLines(std::size_t before, std::size_t count) {
+    for (int i = 0; i < 6000 && DeployLines().size() < before + count; ++i) QTest::qWait(10);
+    const auto lines = DeployLines();
+    return {lines.begin() + static_cast<std::ptrdiff_t>(std::min(before, lines.size())), lines.end()};
+  }
+
+  TempFolder folder_{"harlune-deployactions"};
+};
+
+TEST_F(RealDeploymentTest, AnAgentsShutDownAnswerRunsTheUpgradeProgramsWithThePasswordOnStandardInput) {
+  const std::string password = "s3cret pw";
+  const std::string remoteTool = core::kRemoteToolFileName;
+  const std::string setup = core::kAgentSetupFileName;
+  const struct {
+    int32_t Kind;
+    std::string Host;
+    int ExitCode;
+    std::string Program;
+    std::vector<std::string> Arguments;
+    std::string Password;
+    std::vector<std::string> Texts;
+  } cases[] = {
+      {core::dkRemoteUpgrade, kRemotePC, 0, remoteTool,
+       {"\\\\REMOTEPC", "-h", "-u \"DOM\\admin\"", "-c", "-f", "\"HLAgentSetup.exe\"", "/VERYSILENT"}, password,
+       {"Agent installation started", "Remote Agent upgrade started", "Remote Agent upgrade completed"}},
+      {core::dkRemoteUpgrade, kRemotePC, 5, remoteTool,
+       {"\\\\REMOTEPC", "-h", "-u \"DOM\\admin\"", "-c", "-f", "\"HLAgentSetup.exe\"", "/VERYSILENT"}, password,
+       {"Agent installation started", "Remote Agent upgrade started", core::ErrorCodeText(5),
+        "Error - \"" + core::ErrorCodeText(5) + "\""}},
+      {core::dkLocalUpgrade, kThisPC, 0, setup, {"/VERYSILENT"}, "",
+       {"Agent installation started", "Agent upgrade started", "Agent installed"}},
+      {core::dkLocalUpgrade, kThisPC, 5, setup, {"/VERYSILENT"}, "",
+       {"Agent installation started", "Agent upgrade started", core::SetupFailedText(5)}},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.Program + " exit " + std::to_string(row.ExitCode));
+    WriteFakes(row.ExitCode);
+    std::filesystem::remove(folder_ / (row.Program + ".args"));
+    std::filesystem::remove(folder_ / (row.Program + ".stdin"));
+    const std::size_t before = DeployLines().size();
+
+    core::TAgentReplyRec reply;
+    reply.ActionType = protocol::action::ShutdownForUpgrade;
+    reply.AgentId = AgentId(row.Host);
+    reply.DepType = row.Kind;
+    reply.DepUserName = row.Password.empty() ? "" : "DOM\\admin";
+    reply.DepPassword = row.Password;
+    Core().HandleAgentReply(reply);
+
+    std::vector<std::string> expected;
+    for (const std::string& text : row.Texts) expected.push_back(Line(row.Host, text));
+    EXPECT_EQ(WaitForNewDeployLines(before, expected.size()), expected);
+    EXPECT_TRUE(LogHolds("Agent " + row.Host + " has shut down for upgrade"));
+    const auto arguments = RecordedArguments(folder_ / row.Program);
+    EXPECT_EQ(arguments, row.Arguments);
+    EXPECT_EQ(ReadText(folder_ / (row.Program + ".stdin")), row.Password.empty() ? "" : row.Password + "\n");
+    for (const std::string& argument : arguments) EXPECT_EQ(argument.find("s3cret"), std::string::npos);
+  }
+  EXPECT_EQ(StoredAgentsNamed(kRemotePC), 1);
+  EXPECT_TRUE(prompts_.Information.empty());
+}
+
+TEST_F(RealDeploymentTest, ARemoteInstallationFromTheAddAgentActionRegistersTheNewPCOnce) {
+  WriteFakes(0);
+  wizardResult_ = {true, core::dkRemoteInstallation, "NEWPC", "DOM\\admin", "pw 2"};
+  const std::size_t before = DeployLines().size();
+  Action(A::AddAgent)->trigger();
+
+  const std::vector<std::string> expected{Line("NEWPC", "Agent installation started"),
+                                          Line("NEWPC", "Remote Agent installation started"),
+                                          Line("NEWPC", "Remote Agent installation completed")};
+  EXPECT_EQ(WaitForNewDeployLines(before, expected.size()), expected);
+  EXPECT_EQ(StoredAgentsNamed("NEWPC"), 1);
+  EXPECT_EQ(AgentRowsNamed("NEWPC"), 1);
+  EXPECT_EQ(RecordedArguments(folder_ / core::kRemoteToolFileName).front(), "\\\\NEWPC");
+  EXPECT_EQ(ReadText(folder_ / (std::string(core::kRemoteToolFileName) + ".stdin")), "pw 2\n");
+}
+
+}  // namespace
+}  // namespace harlune::testing
