@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -18,6 +19,17 @@
 namespace harlune::bench {
 
 using Clock = std::chrono::steady_clock;
+
+// A benchmark program's exit code: run's, or 1 after printing why it failed.
+template <typename Run>
+int RunReportingFailure(const char* program, Run run) {
+  try {
+    return run();
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "%s failed: %s\n", program, error.what());
+    return 1;
+  }
+}
 
 inline double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 

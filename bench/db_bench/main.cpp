@@ -121,11 +121,4 @@ int Run() {
 
 }  // namespace
 
-int main() {
-  try {
-    return Run();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "db_bench failed: %s\n", error.what());
-    return 1;
-  }
-}
+int main() { return harlune::bench::RunReportingFailure("db_bench", Run); }

@@ -162,11 +162,4 @@ int Run() {
 
 }  // namespace
 
-int main() {
-  try {
-    return Run();
-  } catch (const std::exception& error) {
-    std::fprintf(stderr, "result_bench failed: %s\n", error.what());
-    return 1;
-  }
-}
+int main() { return harlune::bench::RunReportingFailure("result_bench", Run); }

@@ -11,7 +11,7 @@
 #include "console/ui/DatabaseWizard.h"
 #include "console/ui/LoginDialog.h"
 #include "tests/dialog_widgets/DialogDriver.h"
-#include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/UsersTableTest.h"
 
 namespace harlune::ui {
 namespace {
@@ -57,17 +57,10 @@ TEST(DatabaseWizard, ClickingADescriptionChoosesItsOption) {
   }
 }
 
-class LoginDialog : public ::testing::Test {
+class LoginDialog : public testing::UsersTableTest {
  protected:
-  static void SetUpTestSuite() {
-    console_ = std::make_unique<testing::ConsoleDatabase>();
-    console_->NewInterface()->CreateOrUpgradeDatabase(true);
-  }
-  static void TearDownTestSuite() { console_.reset(); }
   void SetUp() override {
-    testing::RawDatabase(console_->Params()).Exec("DELETE FROM HLUsers");
-    db_ = console_->NewInterface();
-    db_->Connect();
+    UsersTableTest::SetUp();
     model::THLUser user;
     user.UserName = "anna";
     user.UserFullName = "Anna";
@@ -75,12 +68,9 @@ class LoginDialog : public ::testing::Test {
     db_->AddUser(user);
   }
 
-  static std::unique_ptr<testing::ConsoleDatabase> console_;
-  std::unique_ptr<model::TDBInterface> db_;
   TScriptedMessageBoxes boxes_;
 };
 
-std::unique_ptr<testing::ConsoleDatabase> LoginDialog::console_;
 
 TEST_F(LoginDialog, FailedAttemptsStayOpenThenTheRightOneLogsIn) {
   TfrmHLLogIn dialog(boxes_);

@@ -7,27 +7,15 @@
 
 #include "console/core/LoginRules.h"
 #include "console/model/DBInterface.h"
-#include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/UsersTableTest.h"
 
 namespace harlune::core {
 namespace {
 
 constexpr int32_t kFastIterations = 1000;
 
-class LoginRules : public ::testing::Test {
+class LoginRules : public testing::UsersTableTest {
  protected:
-  static void SetUpTestSuite() {
-    console_ = std::make_unique<testing::ConsoleDatabase>();
-    console_->NewInterface()->CreateOrUpgradeDatabase(true);
-  }
-  static void TearDownTestSuite() { console_.reset(); }
-
-  void SetUp() override {
-    testing::RawDatabase(console_->Params()).Exec("DELETE FROM HLUsers");
-    db_ = console_->NewInterface();
-    db_->Connect();
-  }
-
   model::THLUser AddUser(const std::string& name, const std::string& storedPassword, bool deleted = false) {
     model::THLUser user;
     user.UserName = name;
@@ -48,11 +36,8 @@ class LoginRules : public ::testing::Test {
     return result ? result->Message + " @" + result->Focus : std::string();
   }
 
-  static std::unique_ptr<testing::ConsoleDatabase> console_;
-  std::unique_ptr<model::TDBInterface> db_;
 };
 
-std::unique_ptr<testing::ConsoleDatabase> LoginRules::console_;
 
 const std::string kIncorrect = std::string(kLoginIncorrectText) + " @edtPassword";
 
