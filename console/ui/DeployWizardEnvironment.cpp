@@ -1,6 +1,5 @@
 #include "console/ui/DeployWizardEnvironment.h"
 
-#include <QDesktopServices>
 #include <QUrl>
 
 #include <filesystem>
@@ -17,8 +16,6 @@ namespace {
 
 constexpr int kPingTries = 4;
 
-void OpenInBrowser(const char* address) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(address))); }
-
 }  // namespace
 
 void AddAgentNamed(model::TDBInterface& db, const std::string& name) {
@@ -28,8 +25,9 @@ void AddAgentNamed(model::TDBInterface& db, const std::string& name) {
   db.AddAgent(agent);
 }
 
-TDeployWizardEnvironmentImpl::TDeployWizardEnvironmentImpl(model::THLAdminCB& settings, model::TDBInterface& db)
-    : Settings(settings), DB(db) {}
+TDeployWizardEnvironmentImpl::TDeployWizardEnvironmentImpl(model::THLAdminCB& settings, model::TDBInterface& db,
+                                                           THelpOpener open)
+    : Settings(settings), DB(db), Open(std::move(open)) {}
 
 bool TDeployWizardEnvironmentImpl::AgentExists(const std::string& name) { return DB.AgentExists(name); }
 
@@ -60,8 +58,8 @@ void TDeployWizardEnvironmentImpl::SaveDomainUser(const std::string& user) {
   Settings.WriteSettings();
 }
 
-void TDeployWizardEnvironmentImpl::OpenProductSite() { OpenInBrowser(WebsiteUrl); }
+void TDeployWizardEnvironmentImpl::OpenProductSite() { Open(QUrl(QString::fromUtf8(WebsiteUrl))); }
 
-void TDeployWizardEnvironmentImpl::OpenToolDownloadPage() { OpenInBrowser(PsexecDownloadUrl); }
+void TDeployWizardEnvironmentImpl::OpenToolDownloadPage() { Open(QUrl(QString::fromUtf8(PsexecDownloadUrl))); }
 
 }  // namespace harlune::ui

@@ -9,6 +9,7 @@
 #include "console/core/DeploymentRulesWizard.h"
 #include "console/model/DBInterface.h"
 #include "console/model/HLAdminCB.h"
+#include "console/ui/HelpKeyword.h"
 
 namespace harlune::ui {
 
@@ -17,8 +18,9 @@ void AddAgentNamed(model::TDBInterface& db, const std::string& name);
 
 class TDeployWizardEnvironmentImpl : public core::TDeployWizardEnvironment {
  public:
-  // The settings block and the database interface are the main window's and outlive this object.
-  TDeployWizardEnvironmentImpl(model::THLAdminCB& settings, model::TDBInterface& db);
+  // The settings block and the database interface are the main window's and outlive this object;
+  // web pages open through open.
+  TDeployWizardEnvironmentImpl(model::THLAdminCB& settings, model::TDBInterface& db, THelpOpener open);
 
   bool AgentExists(const std::string& name) override;
   void AddAgent(const std::string& name) override;
@@ -39,6 +41,7 @@ class TDeployWizardEnvironmentImpl : public core::TDeployWizardEnvironment {
  private:
   model::THLAdminCB& Settings;
   model::TDBInterface& DB;
+  THelpOpener Open;
 };
 
 }  // namespace harlune::ui

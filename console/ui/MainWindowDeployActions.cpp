@@ -82,7 +82,7 @@ bool TfrmMain::event(QEvent* event) {
 void TfrmMain::SetDeployDialogs() {
   ActionDialogs.DeployWizard = [this](int32_t kind, const std::string& pcName) {
     TQtMessageBoxes boxes(this);
-    TDeployWizardEnvironmentImpl environment(*AdminCore->Settings, *AdminCore->DBInterface);
+    TDeployWizardEnvironmentImpl environment(*AdminCore->Settings, *AdminCore->DBInterface, ActionDialogs.OpenUrl);
     TfrmAgentDeploymentWizard wizard(this, boxes, environment, (DeploymentFolder / "").string(),
                                      AdminCore->ThisComputerName, kind, pcName, AdminCore->Settings->AIDomainUser);
     return wizard.Execute();

@@ -2,8 +2,12 @@
 // data folder, the installer as a real process and ICMP ping on loopback.
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <QUrl>
 
+#include <stdexcept>
+#include <vector>
+
+#include "console/ui/BuildAddresses.h"
 #include "console/ui/DeployWizardEnvironment.h"
 #include "platform/net/IcmpEcho.h"
 #include "tests/deploy/FakeProgram.h"
@@ -21,15 +25,19 @@ class DeployWizardEnvironmentTest : public ::testing::Test {
     db_->Connect();
     settings_.ReadSettings();
   }
+  ui::TDeployWizardEnvironmentImpl Environment() {
+    return {settings_, *db_, [this](const QUrl& url) { opened_.push_back(url.toString().toStdString()); }};
+  }
 
   ConsoleDatabase console_;  // also points XDG_DATA_HOME at its temporary folder
   std::unique_ptr<model::TDBInterface> db_;
   model::THLAdminCB settings_;
   TempFolder programs_{"harlune-setup"};
+  std::vector<std::string> opened_;
 };
 
 TEST_F(DeployWizardEnvironmentTest, AddedAgentsExistUnderTheirNameAndKnownAs) {
-  ui::TDeployWizardEnvironmentImpl environment(settings_, *db_);
+  ui::TDeployWizardEnvironmentImpl environment = Environment();
   EXPECT_FALSE(environment.AgentExists("PC9"));
   environment.AddAgent("PC9");
   EXPECT_TRUE(environment.AgentExists("PC9"));
@@ -42,7 +50,7 @@ TEST_F(DeployWizardEnvironmentTest, AddedAgentsExistUnderTheirNameAndKnownAs) {
 }
 
 TEST_F(DeployWizardEnvironmentTest, TheDomainUserIsWrittenToTheSettingsFileAndKeepsTheOtherKeys) {
-  ui::TDeployWizardEnvironmentImpl environment(settings_, *db_);
+  ui::TDeployWizardEnvironmentImpl environment = Environment();
   const std::string location = settings_.FirebirdDBLocation;
   settings_.AIDomainUser = "changed in memory only";
   environment.SaveDomainUser("DOM\\installer");
@@ -54,7 +62,7 @@ TEST_F(DeployWizardEnvironmentTest, TheDomainUserIsWrittenToTheSettingsFileAndKe
 }
 
 TEST_F(DeployWizardEnvironmentTest, TheInstallerRunsWithoutArgumentsAndReportsItsExitCode) {
-  ui::TDeployWizardEnvironmentImpl environment(settings_, *db_);
+  ui::TDeployWizardEnvironmentImpl environment = Environment();
   const auto setup = programs_ / "HLAgentSetup.exe";
   for (const int exitCode : {0, 5}) {
     SCOPED_TRACE(exitCode);
@@ -66,7 +74,7 @@ TEST_F(DeployWizardEnvironmentTest, TheInstallerRunsWithoutArgumentsAndReportsIt
 }
 
 TEST_F(DeployWizardEnvironmentTest, AMissingOrUnrunnableInstallerIsAnError) {
-  ui::TDeployWizardEnvironmentImpl environment(settings_, *db_);
+  ui::TDeployWizardEnvironmentImpl environment = Environment();
   const auto missing = programs_ / "missing.exe";
   EXPECT_FALSE(environment.FileExists(missing.string()));
   EXPECT_FALSE(environment.FileExists(programs_.path().string()));  // a folder is no program
@@ -77,8 +85,16 @@ TEST_F(DeployWizardEnvironmentTest, AMissingOrUnrunnableInstallerIsAnError) {
   EXPECT_THROW(environment.RunSetup(notExecutable.string()), std::runtime_error);
 }
 
+TEST_F(DeployWizardEnvironmentTest, TheProductSiteAndTheToolsDownloadPageOpenThroughTheWindowsOpener) {
+  ui::TDeployWizardEnvironmentImpl environment = Environment();
+  environment.OpenProductSite();
+  environment.OpenToolDownloadPage();
+  EXPECT_EQ(opened_, (std::vector<std::string>{QUrl(ui::WebsiteUrl).toString().toStdString(),
+                                               QUrl(ui::PsexecDownloadUrl).toString().toStdString()}));
+}
+
 TEST_F(DeployWizardEnvironmentTest, PingAnswersForLoopbackAndNotForANameThatDoesNotResolve) {
-  ui::TDeployWizardEnvironmentImpl environment(settings_, *db_);
+  ui::TDeployWizardEnvironmentImpl environment = Environment();
   // A label longer than 63 characters is refused by the resolver itself, without any query.
   EXPECT_FALSE(environment.PingHost(std::string(64, 'x') + ".invalid"));
   try {
