@@ -9,6 +9,18 @@
 
 namespace harlune::core {
 
+namespace {
+
+// The name of the first cached agent with that Id; empty when none is cached.
+std::string CachedAgentName(const model::THLAgentList& agents, int32_t agentId) {
+  for (int32_t i = 0; i < agents.Count(); ++i) {
+    if (agents.GetItem(i).Id == agentId) return agents.GetItem(i).AgentName;
+  }
+  return {};
+}
+
+}  // namespace
+
 void TAdminCore::TMLProfileMainCommandReady(const messaging::Completion& completion) {
   try {
     if (!DBInterface) return;
@@ -60,7 +72,9 @@ void TAdminCore::HandleAgentReply(const TAgentReplyRec& rec) {
     case protocol::action::ShutdownForUpgrade:
       Log->AddLogEntry(1, text::AgentLine(name, text::kShutDownForUpgrade));
       if (Options.StartDeploymentThread) {
-        Options.StartDeploymentThread(name, rec.DepUserName, rec.DepPassword, rec.DepType);
+        // The host comes from the cache only: an agent that is gone gives no host to deploy to.
+        Options.StartDeploymentThread(CachedAgentName(DBInterface->AgentList, rec.AgentId), rec.DepUserName,
+                                      rec.DepPassword, rec.DepType);
       }
       break;
     default:

@@ -1,5 +1,7 @@
 // The refresh tick, the reloads of the main window's lists and the heartbeat check.
 
+#include <memory>
+
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
 #include "console/core/JobFilter.h"
@@ -97,7 +99,12 @@ void TAdminCore::QueueGetAgentInfoForAll() {
   const model::THLAgentList& agents = DBInterface->AgentList;
   for (int32_t i = 0; i < agents.Count(); ++i) {
     SelectedAgentId = agents.GetItem(i).Id;
-    QueueAgentAction(SelectedAgentId, protocol::action::GetVersion);
+    auto action = std::make_unique<model::THLAction>();
+    action->ActionType = protocol::action::GetVersion;
+    action->AgentId = SelectedAgentId;
+    action->AgentName = DBInterface->GetAgentName(SelectedAgentId);
+    action->DisplayText = std::string(text::kGetAgentInfo);
+    ActionQueue.Append(std::move(action));
   }
 }
 

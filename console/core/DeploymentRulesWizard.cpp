@@ -53,8 +53,8 @@ TDeployWizardStep TDeployWizardRules::NextFromStart(const TDeployWizardInput& in
     case TDeployChoice::LocalInstallation: {
       if (environment.AgentExists(ThisComputerName)) return {"An Agent has already been added for this local PC", ""};
       if (!environment.FileExists(setup)) {
-        environment.OpenProductSite();
-        return {"Unable to find the file: " + setup + "\r\r" + "Please make sure that it exists in the folder: " + Folder, ""};
+        return {"Unable to find the file: " + setup + "\r\r" + "Please make sure that it exists in the folder: " + Folder, "",
+                TDeployWebPage::ProductSite};
       }
       const int exitCode = environment.RunSetup(setup);
       if (exitCode != 0) throw std::runtime_error(UnableToRunSetupText(exitCode));
@@ -63,20 +63,18 @@ TDeployWizardStep TDeployWizardRules::NextFromStart(const TDeployWizardInput& in
     }
     case TDeployChoice::RemoteInstallation:
       if (!environment.FileExists(Folder + kRemoteToolFileName)) {
-        environment.OpenToolDownloadPage();
         return {"Unable to find the file psexec.exe in the folder: " + Folder + "\r\r" +
                     "Harlune requires the tool called: psexec.exe in order to perform the remote installation of "
                     "Harlune Agent\r" +
                     "Please click OK, to be directed to the website, where you can download psexec.exe",
-                ""};
+                "", TDeployWebPage::ToolDownloadPage};
       }
       if (!environment.FileExists(setup)) {
-        environment.OpenProductSite();
         return {"Unable to find the file HLAgentSetup.exe in the folder: " + Folder + "\r\r" +
                     "Harlune requires the Harlune Agent setup file, in order to be able to perform a push install of "
                     "the Harlune Agent service\r" +
                     "Please click OK, and put the file HLAgentSetup.exe in the folder " + Folder + "\r\r" + "Thank you",
-                ""};
+                "", TDeployWebPage::ProductSite};
       }
       Kind = dkRemoteInstallation;
       Page = wpRemoteInstallation;

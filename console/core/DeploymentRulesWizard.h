@@ -11,7 +11,7 @@ namespace harlune::core {
 enum TDeployWizardPage { wpStart = 0, wpRemoteInstallation = 1, wpAllComplete = 2, wpAgentAlreadyInstalled = 3 };
 enum class TDeployChoice { None, LocalInstallation, RemoteInstallation, AgentAlreadyInstalled };
 
-// What the checks need from outside the wizard.
+// What the checks, and the window after them, need from outside the wizard.
 class TDeployWizardEnvironment {
  public:
   virtual ~TDeployWizardEnvironment() = default;
@@ -27,6 +27,9 @@ class TDeployWizardEnvironment {
   virtual void OpenToolDownloadPage() = 0;
 };
 
+// A web page that the window opens once the user has closed the step's message.
+enum class TDeployWebPage { None, ProductSite, ToolDownloadPage };
+
 // What the user has entered on the pages.
 struct TDeployWizardInput {
   TDeployChoice Choice = TDeployChoice::None;
@@ -37,10 +40,12 @@ struct TDeployWizardInput {
   bool AgentInstalledLocally = false;  // chkAgentINstalledLocally
 };
 
-// The answer to "Next": a message to show (empty for none) and the control to focus.
+// The answer to "Next": a message to show (empty for none), the control to focus and the web
+// page to open after the message.
 struct TDeployWizardStep {
   std::string Message;
   std::string Focus;
+  TDeployWebPage OpenAfter = TDeployWebPage::None;
 };
 
 std::string UpperCaseText(const std::string& text);

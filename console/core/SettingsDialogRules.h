@@ -15,6 +15,7 @@
 
 #include "console/core/DialogCheck.h"
 #include "console/core/SpinBounds.h"
+#include "console/model/DatabaseSchema.h"
 #include "console/model/HLAdminCB.h"
 
 namespace harlune::core {
@@ -51,7 +52,8 @@ inline constexpr TSpinBounds kAgentTimeoutBounds{3, 180, 60};
 inline constexpr TSpinBounds kUsageBounds{5, 100, 99};         // processor and memory, percent
 inline constexpr TSpinBounds kAlarmDefaultBounds{1, 999, 10};  // disk space, file age and size, folder size, uptime
 
-inline constexpr const char* kDatabaseFileName = "HARLUNE.FDB";
+// The database file that the overwrite question is about is the one the database layer opens.
+using model::kDatabaseFileName;
 inline constexpr const char* kOverwriteCaption = "Overite Existing Database";
 inline constexpr const char* kOverwriteQuestion = "A Harlune database already exists in this location.\r\rOverite it?";
 inline constexpr const char* kTestEmailText = "Test message from Harlune";

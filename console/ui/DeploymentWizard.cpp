@@ -43,7 +43,11 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
                                                      const std::string& folder, const std::string& thisComputerName,
                                                      int32_t kind, const std::string& pcName,
                                                      const std::string& domainUser)
-    : QDialog(owner), Boxes(boxes), Environment(environment), Rules(folder, thisComputerName, kind, pcName) {
+    : QDialog(owner),
+      Boxes(boxes),
+      Environment(environment),
+      Rules(folder, thisComputerName, kind, pcName),
+      ShowError([this](const std::exception& error) { Boxes.Error("Error", error.what()); }) {
   setObjectName("frmAgentDeploymentWizard");
   setWindowTitle("Harlune Agent - Deployment Wizard");
   setWindowFlags((windowFlags() | Qt::WindowContextHelpButtonHint) & ~Qt::WindowCloseButtonHint);
@@ -165,7 +169,7 @@ void TfrmAgentDeploymentWizard::actNextExecute() {
     step = Rules.Next(input, Environment);
   } catch (const std::exception& error) {
     core::WipeSecret(input.Password);
-    Boxes.Error("Error", error.what());
+    ShowError(error);
     return;
   }
   core::WipeSecret(input.Password);
@@ -174,9 +178,19 @@ void TfrmAgentDeploymentWizard::actNextExecute() {
     return;
   }
   if (!step.Message.empty()) Boxes.Information(step.Message);
+  OpenWebPage(step.OpenAfter);
   nbMain->setCurrentIndex(Rules.Page);
   FocusControl(step.Focus);
   UpdateButtons();
+}
+
+void TfrmAgentDeploymentWizard::OpenWebPage(core::TDeployWebPage page) {
+  try {
+    if (page == core::TDeployWebPage::ProductSite) Environment.OpenProductSite();
+    if (page == core::TDeployWebPage::ToolDownloadPage) Environment.OpenToolDownloadPage();
+  } catch (const std::exception& error) {
+    ShowError(error);
+  }
 }
 
 void TfrmAgentDeploymentWizard::actBackExecute() {

@@ -11,6 +11,9 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+#include <exception>
+#include <functional>
+
 #include "console/core/DeploymentRulesWizard.h"
 #include "console/ui/MessageBoxes.h"
 
@@ -55,14 +58,20 @@ class TfrmAgentDeploymentWizard : public QDialog {
   void actNextExecute();
   void actBackExecute();
 
+  // Shows an error raised by a step (a failed or unstartable installer); the wizard stays on its
+  // page. Without a handler of the caller's the wizard shows it in an error box of its own.
+  void SetErrorHandler(std::function<void(const std::exception&)> handler) { ShowError = std::move(handler); }
+
  private:
   core::TDeployWizardInput Input() const;
   void UpdateButtons();
   void FocusControl(const std::string& name);
+  void OpenWebPage(core::TDeployWebPage page);
 
   IMessageBoxes& Boxes;
   core::TDeployWizardEnvironment& Environment;
   core::TDeployWizardRules Rules;
+  std::function<void(const std::exception&)> ShowError;
 };
 
 }  // namespace harlune::ui

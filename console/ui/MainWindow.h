@@ -157,9 +157,9 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void ConnectActionHandlers();
   // Runs an action's work with the timers it pauses; errors go to the core.
   void RunAction(bool pauseRefresh, bool pauseRun, const std::function<void()>& work);
-  // Stores a job the add or copy dialog returned, unless its name is taken, with its default
-  // alarm rule; returns the new job's Id, or -1 when the name was taken.
-  int32_t StoreNewJob(const model::THLJob& job);
+  // Stores a job the add or copy dialog returned, unless its name is taken, selects it when asked,
+  // then stores its default alarm rule and reloads the rules.
+  void StoreNewJob(const model::THLJob& job, bool selectIt);
   void actAddJobExecute();
   void actEditJobExecute();
   void actCopyJobExecute();

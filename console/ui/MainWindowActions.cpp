@@ -84,29 +84,26 @@ void TfrmMain::RunAction(bool pauseRefresh, bool pauseRun, const std::function<v
   UpdateActionEnabling();
 }
 
-int32_t TfrmMain::StoreNewJob(const model::THLJob& job) {
+void TfrmMain::StoreNewJob(const model::THLJob& job, bool selectIt) {
   model::TDBInterface& db = *AdminCore->DBInterface;
   if (db.JobNameExists(job.Name)) {
     ActionDialogs.Inform(kJobExistsCaption, kJobExistsText);
-    return core::kNoSelection;
+    return;
   }
   db.AddJob(job);
   AdminCore->RefreshJobs();
   const int32_t jobId = db.GetJobIdByName(job.Name);  // the insert does not report the new Id
+  if (selectIt) AdminCore->SelectJob(jobId);
   model::THLAlarmRule rule;
   core::FillDefaultAlarmRule(job.JobType, jobId, *AdminCore->Settings, rule);
   db.AddAlarmRule(rule);
-  return jobId;
+  AdminCore->RefreshAlarmRules();
 }
 
 void TfrmMain::actAddJobExecute() {
   RunAction(true, true, [this] {
     model::THLJob job;
-    if (!ActionDialogs.JobDialog(core::DialogModeAdd, job)) return;
-    const int32_t jobId = StoreNewJob(job);
-    if (jobId == core::kNoSelection) return;
-    AdminCore->SelectJob(jobId);
-    AdminCore->RefreshAlarmRules();
+    if (ActionDialogs.JobDialog(core::DialogModeAdd, job)) StoreNewJob(job, true);
   });
 }
 
@@ -126,8 +123,7 @@ void TfrmMain::actCopyJobExecute() {
   RunAction(true, true, [this] {
     model::THLJob job;
     AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
-    if (!ActionDialogs.JobDialog(core::DialogModeCopy, job)) return;
-    if (StoreNewJob(job) != core::kNoSelection) AdminCore->RefreshAlarmRules();
+    if (ActionDialogs.JobDialog(core::DialogModeCopy, job)) StoreNewJob(job, false);  // the copy is not selected
   });
 }
 
@@ -185,7 +181,7 @@ void TfrmMain::actGetAgentVersionExecute() {
     action->ActionType = kGetAgentInfoAction;
     action->AgentId = AdminCore->SelectedAgentId;
     action->AgentName = AdminCore->DBInterface->GetAgentName(AdminCore->SelectedAgentId);
-    action->DisplayText = "Get Agent Info";
+    action->DisplayText = std::string(core::text::kGetAgentInfo);
     AdminCore->ActionQueue.Append(std::move(action));
   });
 }

@@ -85,6 +85,7 @@ void TfrmMain::SetDeployDialogs() {
     TDeployWizardEnvironmentImpl environment(*AdminCore->Settings, *AdminCore->DBInterface, ActionDialogs.OpenUrl);
     TfrmAgentDeploymentWizard wizard(this, boxes, environment, (DeploymentFolder / "").string(),
                                      AdminCore->ThisComputerName, kind, pcName, AdminCore->Settings->AIDomainUser);
+    wizard.SetErrorHandler([this](const std::exception& error) { AdminCore->ShowException(error); });
     return wizard.Execute();
   };
 }

@@ -158,6 +158,28 @@ TEST_F(ActionsTest, OneWaitingVersionRequestPerAgentHoweverOftenTheAgentsPageRef
   core_->QueueGetAgentInfoForAll();
   EXPECT_EQ(core_->ActionQueue.Count(), Db().AgentList.Count());
   EXPECT_EQ(core_->SelectedAgentId, core::kNoSelection);
+  for (int32_t i = 0; i < core_->ActionQueue.Count(); ++i) {
+    const model::THLAction& action = core_->ActionQueue.At(i);
+    EXPECT_EQ(action.ActionType, 1);
+    EXPECT_EQ(action.DisplayText, "Get Agent Info") << action.AgentName;
+    EXPECT_EQ(action.AgentName, Db().GetAgentName(action.AgentId));
+  }
+}
+
+TEST_F(ActionsTest, AShutDownReplyForAnAgentThatIsGoneNamesItUnknownAndGivesNoHost) {
+  StartWithAgents();
+  auto rec = std::make_unique<core::TAgentReplyRec>();
+  rec->ActionType = 4;
+  rec->AgentId = 987654;
+  rec->DepType = 3;
+  rec->DepUserName = "admin";
+  rec->DepPassword = "secret-password";
+  QCoreApplication::postEvent(core_.get(), std::make_unique<core::TAgentReplyEvent>(std::move(rec)).release());
+  ASSERT_TRUE(ProcessUntil([this] { return deployments_.size() == 1; }));
+  EXPECT_EQ(deployments_[0].Host, "");
+  EXPECT_EQ(deployments_[0].User, "admin");
+  EXPECT_EQ(deployments_[0].Kind, 3);
+  EXPECT_EQ(LogCount("Agent Unknown has shut down for upgrade"), 1);
 }
 
 TEST_F(ActionsTest, ANonMasterSendsItsQueueWhenAskedAndItsRunTimerStaysOff) {

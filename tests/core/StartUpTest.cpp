@@ -94,6 +94,53 @@ TEST_F(StartUpTest, WithAlarmsAndTheOptionOnTheAlarmsPageComesFirst) {
   EXPECT_EQ(view_.Pages.back(), TMainPage::Alarms);
 }
 
+TEST_F(StartUpTest, WithAlarmsAndTheOptionOffTheJobsPageComesFirst) {
+  Seed([](model::TDBInterface& db) {
+    AddUserAndAgent(db);
+    model::THLAlarm alarm;
+    alarm.Info = "raised";
+    db.AddAlarm(alarm);
+  });
+  model::THLAdminCB settings;
+  settings.ReadSettings();
+  settings.ShowAlarmTabOnStartUp = false;
+  settings.WriteSettings();
+  StartCore();
+  EXPECT_EQ(view_.Pages.back(), TMainPage::Jobs);
+}
+
+TEST_F(StartUpTest, UsersThatAllLackAPasswordStillGetTheFirstUserPrompt) {
+  Seed([](model::TDBInterface& db) {
+    model::THLUser user;
+    user.UserName = "nopassword";
+    db.AddUser(user);
+  });
+  StartCore();
+  EXPECT_EQ(prompts_.FirstUserDialogs, 1);
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLUsers"), "2");
+}
+
+TEST_F(StartUpTest, AStartWithAnAgentButNoJobAddsOnlyTheDefaultJobAndItsRule) {
+  Seed(AddUserAndAgent);
+  StartCore();
+  EXPECT_EQ(prompts_.FirstUserDialogs, 0);
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLAgents"), "1");
+  const model::THLJob& job = CachedJob("Check Space on My C Drive");
+  EXPECT_EQ(job.Agent, kConsolePC);
+  EXPECT_EQ(job.RunEveryDurationType, 1);
+  EXPECT_EQ(job.RunEveryXMinutesA, 5);
+  EXPECT_TRUE(job.HighAlert);
+  EXPECT_FALSE(job.NotifyOnFailure);
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLAlarmRules WHERE JobId = " + std::to_string(job.Id)), "1");
+  core_.reset();
+
+  // The next start finds both and adds nothing.
+  StartCore();
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLAgents"), "1");
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLJobs"), "1");
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLAlarmRules"), "1");
+}
+
 TEST_F(StartUpTest, ACancelledLoginClosesTheProgram) {
   prompts_.LoginConfirms = false;
   StartCore();

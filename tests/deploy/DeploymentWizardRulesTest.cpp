@@ -62,10 +62,15 @@ TEST_F(DeploymentWizardRulesTest, StartPageButtons) {
 
 TEST_F(DeploymentWizardRulesTest, RemoteInstallationNeedsTheToolFirstThenTheSetup) {
   input.Choice = TDeployChoice::RemoteInstallation;
-  EXPECT_EQ(wizard.Next(input, environment).Message.rfind("Unable to find the file psexec.exe in the folder: /opt/console/", 0), 0U);
+  const auto noTool = wizard.Next(input, environment);
+  EXPECT_EQ(noTool.Message.rfind("Unable to find the file psexec.exe in the folder: /opt/console/", 0), 0U);
+  EXPECT_EQ(noTool.OpenAfter, TDeployWebPage::ToolDownloadPage);
   environment.files = {"/opt/console/psexec.exe"};
-  EXPECT_EQ(wizard.Next(input, environment).Message.rfind("Unable to find the file HLAgentSetup.exe in the folder: ", 0), 0U);
-  EXPECT_EQ(environment.opened, (std::vector<std::string>{"tool", "product"}));
+  const auto noSetup = wizard.Next(input, environment);
+  EXPECT_EQ(noSetup.Message.rfind("Unable to find the file HLAgentSetup.exe in the folder: ", 0), 0U);
+  EXPECT_EQ(noSetup.OpenAfter, TDeployWebPage::ProductSite);
+  // The window opens the page once the message is closed, not the checks before it.
+  EXPECT_TRUE(environment.opened.empty());
   EXPECT_EQ(wizard.Page, wpStart);
   HaveBothPrograms();
   EXPECT_EQ(wizard.Next(input, environment).Focus, "edtPCName");
@@ -142,7 +147,10 @@ TEST_F(DeploymentWizardRulesTest, LocalInstallation) {
   environment.agents = {"ME"};
   EXPECT_EQ(wizard.Next(input, environment).Message, "An Agent has already been added for this local PC");
   environment.agents.clear();
-  EXPECT_EQ(wizard.Next(input, environment).Message.rfind("Unable to find the file: /opt/console/HLAgentSetup.exe", 0), 0U);
+  const auto noSetup = wizard.Next(input, environment);
+  EXPECT_EQ(noSetup.Message, "Unable to find the file: /opt/console/HLAgentSetup.exe\r\rPlease make sure that it exists "
+                             "in the folder: /opt/console/");
+  EXPECT_EQ(noSetup.OpenAfter, TDeployWebPage::ProductSite);
   HaveBothPrograms();
   environment.setupExitCode = 5;
   EXPECT_THROW(wizard.Next(input, environment), std::runtime_error);

@@ -87,7 +87,14 @@ class MainActionsTest : public MainWindowFixture {
 
 TEST_F(MainActionsTest, AddJobStoresTheJobWithItsDefaultRuleAndSelectsIt) {
   ASSERT_TRUE(Enabled(A::AddJob));
+  // The new job is selected before its default rule is stored.
+  std::vector<bool> ruleStoredAtSelection;
+  const auto watch = QObject::connect(Window().JobListView()->selectionModel(), &QItemSelectionModel::selectionChanged, [&] {
+    ruleStoredAtSelection.push_back(FreshInterface()->AlarmRuleExistsForJob(Core().SelectedJobId));
+  });
   Action(A::AddJob)->trigger();
+  QObject::disconnect(watch);
+  EXPECT_EQ(ruleStoredAtSelection, std::vector<bool>{false});
 
   EXPECT_EQ(dialogModes_, std::vector<int>{core::DialogModeAdd});
   auto db = FreshInterface();
