@@ -37,6 +37,7 @@ void TAdminCore::ContinueJobPass() {
         continue;
       }
       if (!AgentIsResponding(DBInterface->JobList, *job)) {
+        JobPass->Paused = false;
         ++JobPass->Next;
         SkipJob(*job);
         continue;

@@ -69,7 +69,8 @@ TDateTimeTextContext TDateTimeTextContext::System() { return {Now, TFormatSettin
 std::string DateTimeToStr(TDateTime value, const TFormatSettings& format) {
   const TDateTimeParts parts = DecodeDateTime(value);
   std::string text = Format(value, format.ShortDateFormat);
-  if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0 || parts.MilliSecond != 0) {
+  // The time as the long time format shows it, to the second: 00:00:00 leaves it out.
+  if (parts.Hour != 0 || parts.Minute != 0 || parts.Second != 0) {
     text += " " + Format(value, format.LongTimeFormat);
   }
   return text;

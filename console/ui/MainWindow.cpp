@@ -54,9 +54,9 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::BuildWindow() {
   setWindowTitle(QStringLiteral("Harlune Admin"));
+  // The window shows the application icon, so the alarm icons set on the application reach it.
   const QIcon icon = ApplicationIcon();
   QApplication::setWindowIcon(icon);
-  setWindowIcon(icon);
   Tray = std::make_unique<TSystemTrayNotifier>(icon, AdminCore->LogList());
 
   SpkTBMain = new TRibbon(this);

@@ -31,6 +31,12 @@ void TfrmMain::DisplayAlarms() {
     if (const auto icon = LoadAlarmIconFile(indication.IconNumber)) QApplication::setWindowIcon(*icon);
   }
 
+  // The job rows draw their alarm image from the alarm cache, which has just been reloaded.
+  if (BindJobModels()) {
+    JobModel->CachesReloaded();
+    LiveModel->CachesReloaded();
+  }
+
   const QSignalBlocker blocker(lvAlarms);
   lvAlarms->clear();
   const core::TRowStyle style = core::AlarmRowStyle();

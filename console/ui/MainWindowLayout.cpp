@@ -69,11 +69,12 @@ void TfrmMain::SaveLayout() {
   const std::vector<TSplitterSetting> splitters =
       SplitterSettings(settings, psFilter, psHorizontal, psVertical, nbGraph->DiskSplitter());
   for (const TSplitterSetting& splitter : splitters) splitter.Position = splitter.Splitter->sizes().value(0);
-  const QRect place = geometry();
-  settings.FormHeight = place.height();
-  settings.FormLeft = place.left();
-  settings.FormTop = place.top();
-  settings.FormWidth = place.width();
+  // The corner of the frame, as move() takes it back, so the window does not creep down by its
+  // title bar at every start.
+  settings.FormHeight = height();
+  settings.FormLeft = x();
+  settings.FormTop = y();
+  settings.FormWidth = width();
   for (const TColumnSetting& column : ColumnSettings(settings, lvJobs, lvLog, lvAgents, lvAlarmRules, lvAlarms, lvUsers)) {
     column.Width = column.List->columnWidth(column.Column);
   }

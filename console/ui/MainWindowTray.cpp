@@ -20,7 +20,7 @@ TSystemTrayNotifier::~TSystemTrayNotifier() = default;
 
 void TSystemTrayNotifier::ShowWarningBalloon(const QString& title, const QString& text) {
   if (TrayIcon && QSystemTrayIcon::supportsMessages()) {
-    TrayIcon->showMessage(title, text, QSystemTrayIcon::Warning);
+    TrayIcon->showMessage(title, BalloonDisplayText(text), QSystemTrayIcon::Warning);
     return;
   }
   QString names = text;
@@ -28,6 +28,8 @@ void TSystemTrayNotifier::ShowWarningBalloon(const QString& title, const QString
   if (names.endsWith(QStringLiteral(", "))) names.chop(2);
   Log.AddLogEntry(1, (title + QStringLiteral(": ") + names).toStdString());
 }
+
+QString BalloonDisplayText(const QString& text) { return QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')); }
 
 QPixmap DrawApplicationIcon(int size) {
   QPixmap pixmap(size, size);

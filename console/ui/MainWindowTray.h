@@ -35,6 +35,10 @@ class TSystemTrayNotifier : public ITrayNotifier {
   core::TLogList& Log;
 };
 
+// The balloon text as the desktop shows it: each carriage return that ends a job name becomes a
+// line break.
+QString BalloonDisplayText(const QString& text);
+
 // The application's icon: "images/k.ico" below the current folder when it can be read, else the
 // one the console draws itself.
 QIcon ApplicationIcon();

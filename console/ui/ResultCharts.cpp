@@ -190,6 +190,7 @@ TGraphRangeBar::TGraphRangeBar(QWidget* parent) : QToolBar(parent) {
   for (const core::TGraphRangeButton& button : core::GraphRangeButtons()) {
     QAction* action = addAction(images.Icon(button.Image), QString::fromUtf8(button.Caption));
     action->setCheckable(true);
+    action->setToolTip(toolTip());  // a button shows the bar's hint, not its own caption again
     action->setData(button.Days);
     const int32_t days = button.Days;
     connect(action, &QAction::triggered, this, [this, days] {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QObject>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,26 @@ TEST_F(JobRoadTest, AFailedPingSkipsTheJobsOfItsTargetButNotItself) {
   EXPECT_NEAR(CachedJob("on pc7").NextRunTime, now_ + kMinute, kSecond / 10);
   ASSERT_TRUE(AwaitAnswer("local"));
   EXPECT_EQ(LogCount("local"), 2);
+}
+
+TEST_F(JobRoadTest, AJobSkippedAfterItsPauseLeavesTheNextJobItsOwnPause) {
+  StartAgent();
+  model::THLJob ping = NewJob("ping pc7", 1, "PC8");
+  ping.IPAddress = "pc7";
+  ping.LastRunTime = now_ - kMinute;
+  ping.LastResultSuccess = true;
+  ping.Selected = false;
+  StartWithJobs({ping, NewJob("a on pc7", 6, "PC7"), NewJob("b local", 13)});
+  core_->RunDueJobs();
+  // The pass waits in the pause before "a on pc7"; meanwhile the ping of its agent fails.
+  CachedJob("ping pc7").LastResultSuccess = false;
+  int sentBeforeItsPause = -1;
+  QTimer::singleShot(0, [&] { sentBeforeItsPause = LogCount("b local"); });
+  ASSERT_TRUE(ProcessUntil([this] { return !core_->JobPassUnderway(); }));
+  EXPECT_EQ(LogCount("Skipping Job: \"a on pc7\" as Agent not currently responding."), 1);
+  EXPECT_EQ(sentBeforeItsPause, 0);
+  ASSERT_TRUE(AwaitAnswer("b local"));
+  EXPECT_EQ(LogCount("b local"), 2);
 }
 
 TEST_F(JobRoadTest, RunNowSendsAnUntickedJobAndAPassDuringAPassRunsAfterIt) {

@@ -1,10 +1,15 @@
 // The assembled main window: ribbon and pages, the job list's check boxes, the selection
 // handlers, the range buttons, the layout in the settings file and the alarm announcements.
+#include <QApplication>
+#include <QDir>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
+#include "console/core/ViewImages.h"
+#include "console/ui/ImageList.h"
 #include "tests/mainwindow/MainWindowFixture.h"
 
 namespace harlune::testing {
@@ -165,6 +170,26 @@ TEST_F(MainWindowTest, LayoutRoundTripsThroughTheSettingsFile) {
   EXPECT_EQ(Core().SelectedFilterId, 5);
 }
 
+TEST_F(MainWindowTest, TheWindowPlaceSurvivesASaveAndRestoreUnmoved) {
+  Window().move(100, 120);
+  Window().resize(900, 700);
+  QTest::qWait(20);
+  const QPoint place = Window().pos();  // the frame's corner, as a move takes it
+  Window().SaveLayout();
+  for (int round = 0; round < 2; ++round) {
+    Window().RestoreLayout();
+    QTest::qWait(20);
+    Window().SaveLayout();
+  }
+  model::THLAdminCB stored;
+  stored.ReadSettings();
+  EXPECT_EQ(stored.FormLeft, place.x());
+  EXPECT_EQ(stored.FormTop, place.y());
+  EXPECT_EQ(stored.FormWidth, 900);
+  EXPECT_EQ(stored.FormHeight, 700);
+  EXPECT_EQ(Window().pos(), place);
+}
+
 TEST_F(MainWindowTest, AlarmsAreAnnouncedOnlyAboveTheHighestCount) {
   ASSERT_EQ(balloons_.size(), 1u);  // the start-up's load: the first alarm
   EXPECT_EQ(balloons_[0].Title.toStdString(), "Harlune - 1 Alarm(s)");
@@ -201,6 +226,41 @@ TEST_F(MainWindowTest, AlarmsAreAnnouncedOnlyAboveTheHighestCount) {
   Core().RefreshAlarms();
   EXPECT_EQ(balloons_.size(), 2u);
   EXPECT_EQ(Window().Pages()->tabText(core::PageAlarms).toStdString(), "ALARMS (1)");
+}
+
+TEST_F(MainWindowTest, JobRowsShowTheAlarmsOfTheReloadedAlarmCacheAtOnce) {
+  const auto rowImage = [&](const std::string& name) {
+    core::TJobListModel& jobs = Window().JobListModel();
+    return jobs.data(jobs.index(JobRow(name), core::ColName), core::ImageIndexRole).toInt();
+  };
+  ASSERT_EQ(rowImage("Check Space on My C Drive"), core::kImageAlarm);
+  ASSERT_NE(rowImage("Ping Router"), core::kImageAlarm);
+  model::THLAlarm alarm;
+  alarm.JobId = JobId("Ping Router");
+  Db().AddAlarm(alarm);
+  Core().RefreshAlarms();  // no job list fill in between
+  EXPECT_EQ(rowImage("Ping Router"), core::kImageAlarm);
+
+  while (Db().AlarmList.Count() > 0) {
+    Db().DeleteAlarm(Db().AlarmList.GetItem(0).Id);
+    Db().LoadAlarms();
+  }
+  Core().RefreshAlarms();
+  EXPECT_NE(rowImage("Check Space on My C Drive"), core::kImageAlarm);
+  EXPECT_NE(rowImage("Ping Router"), core::kImageAlarm);
+}
+
+TEST_F(MainWindowTest, TheAlarmIconReachesTheWindow) {
+  QTemporaryDir folder;
+  ASSERT_TRUE(folder.isValid());
+  ui::WriteAlarmIconFiles(QDir(folder.path()).filePath(QStringLiteral("images")));
+  const QString before = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(folder.path()));
+  const qint64 startIcon = Window().windowIcon().cacheKey();
+  Core().RefreshAlarms();  // one alarm: images/1.ico
+  QDir::setCurrent(before);
+  EXPECT_NE(QApplication::windowIcon().cacheKey(), startIcon);
+  EXPECT_EQ(Window().windowIcon().cacheKey(), QApplication::windowIcon().cacheKey());
 }
 
 TEST_F(MainWindowTest, TheOkGaugeCountsTickedJobs) {

@@ -45,6 +45,7 @@ TEST(FriendlyDateText, NamesTheDayAroundToday) {
       {At(kToday + 1, 8, 15, 40), "Tomorrow at 08:15"},
       {At(kToday - 2, 23, 59), "13/03/2024 23:59:00"},
       {At(kToday + 2, 0, 0), "17/03/2024"},
+      {At(kToday + 2, 0, 0) + 400 * kMs, "17/03/2024"},
       {At(kToday, 23, 59, 59) + 999 * kMs + 0.6 * kMs, "Tomorrow at 00:00"},
       {std::nan(""), ""},
   };

@@ -301,6 +301,8 @@ TEST_F(SettingsFileTest, ALineBreakInATextIsRefusedBeforeAnythingIsWritten) {
 
 TEST_F(SettingsFileTest, AccessorsMayRunWhileTheFileIsReadAndWritten) {
   THLAdminCB settings;
+  // Every value the file can hold from here on is one the mailer may see after a read.
+  settings.SetSMTPServer("host");
   settings.WriteSettings();
   std::thread mailer([&] {
     for (int i = 0; i < 2000; ++i) {

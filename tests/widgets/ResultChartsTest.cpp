@@ -155,7 +155,10 @@ TEST(GraphRangeBar, OneButtonPushedAtATime) {
   bar.SetGraphRangeButtons(5);  // a stored range of no button: all released
   EXPECT_EQ(bar.PushedDays(), 0);
   EXPECT_EQ(bar.toolTip(), "Click on buttons to display graph history");
-  for (int32_t days : {1, 2, 3, 7, 14, 30, 60, 90, 180}) EXPECT_NE(bar.Button(days), nullptr) << days;
+  for (int32_t days : {1, 2, 3, 7, 14, 30, 60, 90, 180}) {
+    ASSERT_NE(bar.Button(days), nullptr) << days;
+    EXPECT_EQ(bar.Button(days)->toolTip(), "Click on buttons to display graph history") << days;  // the bar's hint
+  }
 }
 
 TEST(OkGaugeLabel, TextAndColour) {
