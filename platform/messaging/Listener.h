@@ -15,8 +15,12 @@
 //    frame that is not a request close the connection;
 //  - a peer that closes its side has its connection closed; answers still being prepared for
 //    it are dropped;
-//  - a connection that sends nothing for idleTimeoutMs while none of its requests is being
-//    handled, or that leaves a frame unfinished that long, is closed.
+//  - a connection that sends no whole frame for idleTimeoutMs while none of its requests is
+//    being handled (bytes that trickle in do not count) is closed;
+//  - a peer that does not read its answers is not read from while they pile up;
+//  - at the connection cap (maxConnections, and always a share below the descriptor limit) a
+//    new connection closes the longest idle one;
+//  - lines about single connections are condensed to at most one a second, with a count.
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +45,8 @@ struct ListenerOptions {
   std::size_t ioThreads = 2;                // threads that read, write and run Inline handlers
   std::size_t maxFrameBytes = 1024 * 1024;  // larger frames close their connection
   std::size_t maxRequestsInFlight = 64;     // per connection; reading pauses beyond it
+  std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while its unsent answers exceed it
+  std::size_t maxConnections = 4096;        // at most; fewer when the descriptor limit is lower
   int idleTimeoutMs = 30000;                // a connection that sends nothing for this long is closed
   LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };
