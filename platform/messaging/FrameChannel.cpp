@@ -13,7 +13,10 @@ constexpr std::size_t kKeptBufferBytes = 64 * 1024;  // a larger buffer shrinks 
 }  // namespace
 
 FrameChannel::FrameChannel(asio::ip::tcp::socket socket, std::size_t maxBodyBytes)
-    : socket_(std::move(socket)), maxBodyBytes_(maxBodyBytes), buffer_(kReadChunk) {}
+    : socket_(std::move(socket)), maxBodyBytes_(maxBodyBytes), buffer_(kReadChunk) {
+  asio::error_code ignored;
+  socket_.non_blocking(true, ignored);  // for the direct writes; the reads need it anyway
+}
 
 std::string FrameChannel::PeerText() const {
   asio::error_code ec;
@@ -104,6 +107,15 @@ void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
   if (closed_) {
     if (done) done(false);
     return;
+  }
+  if (writing_.empty() && !done) {
+    // Nothing is under way: the socket takes a small frame at once, and no completion has to
+    // come back through the I/O context. What it does not take (or an error) goes the
+    // asynchronous way, which reports it.
+    asio::error_code ec;
+    const std::size_t written = socket_.write_some(asio::buffer(frame), ec);
+    if (!ec && written == frame.size()) return;
+    frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(ec ? 0 : written));
   }
   unsentBytes_ += frame.size();
   queued_.push_back({std::move(frame), std::move(done)});
