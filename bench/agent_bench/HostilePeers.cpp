@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kProbeHeartbeats = 200;
+constexpr auto kProbeTime = std::chrono::seconds(30);
 
 struct Probe {
   double p99Ms = 0;
@@ -33,11 +35,12 @@ struct Probe {
 };
 
 // Heartbeats on new connections, one after another, until done() holds and at least
-// kProbeHeartbeats went out.
+// kProbeHeartbeats went out (or kProbeTime passed, for an agent that hardly answers).
 Probe ProbeHeartbeats(uint16_t port, const std::function<bool()>& done) {
   std::vector<double> samples;
   Probe probe;
-  while (samples.size() < kProbeHeartbeats || !done()) {
+  const auto until = Clock::now() + kProbeTime;
+  while ((samples.size() < kProbeHeartbeats && Clock::now() < until) || !done()) {
     const auto start = Clock::now();
     bool answered = false;
     try {
@@ -195,6 +198,38 @@ void VersionBehindHangingChecks(uint16_t port, std::size_t checks) {
                 static_cast<long long>(kAnswerLimit.count()));
 }
 
+// Bad frames by the hundred thousand with logging on: how much the log grows.
+void JunkFlood(ServerProcess& agent, uint16_t port, std::size_t connections) {
+  if (!ExchangeOnNewConnection(port, EnableLoggingFrame())) throw std::runtime_error("Logging could not be switched on");
+  const std::filesystem::path log = agent.StateDirectory() / "Harlune Agent.log";
+  const auto sizeBefore = std::filesystem::file_size(log);
+  constexpr std::size_t kThreads = 8;
+  const std::vector<uint8_t> junk = {3, 0, 0, 0, 'G', 'E', 'T'};
+  std::atomic<std::size_t> sent{0};
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(10);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, source = static_cast<uint8_t>(2 + t)] {
+      while (sent < connections && Clock::now() < end) {
+        try {
+          WireConnection connection(port, source);
+          connection.Send(junk);
+          connection.ReadAnswer();  // the agent closes it
+          ++sent;
+        } catch (const std::runtime_error&) {
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the last summary line
+  const auto grown = std::filesystem::file_size(log) - sizeBefore;
+  const std::string load = "junk: " + std::to_string(sent.load()) + " bad frames in " +
+                           std::to_string(static_cast<int>(seconds + 0.5)) + " s, logging on";
+  std::printf("%-56s %8.1f KB log growth\n", load.c_str(), static_cast<double>(grown) / 1024.0);
+}
+
 }  // namespace
 
 void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptions& options) {
@@ -207,6 +242,7 @@ void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptio
   NeverReading(agent, port, options.neverReadingSeconds);
   agent.ResetPeak();
   IdleConnections(agent, port, options.idlePeers);
+  JunkFlood(agent, port, options.junkConnections);
   VersionBehindHangingChecks(port, options.hangingChecks);
 }
 

@@ -28,6 +28,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+  const std::filesystem::path& StateDirectory() const { return stateDirectory_; }
   bool Running();
   // Resident memory in kB, from /proc/<pid>/status.
   struct Resident {

@@ -18,14 +18,13 @@ Answer RunHandler(ListenerServer& server, const HandlerEntry& entry, Frame reque
   }
   // The sender keeps its own "Parameter" group, so the answer leaves it out.
   message.document.RemoveGroup(protocol::kParameterGroup);
-  Frame reply{FrameKind::Answer, request.requestId, request.commandId, server.Options().profileId,
-              std::move(message.document)};
-  std::vector<uint8_t> bytes = EncodeFrame(reply);
+  const std::string& profileId = server.Options().profileId;
+  std::vector<uint8_t> bytes =
+      EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, message.document);
   if (bytes.size() - kFrameHeaderBytes > server.Options().maxFrameBytes) {
     server.Log("Answer to command " + std::to_string(request.commandId) +
                " exceeds the frame size limit; sent without its document");
-    reply.document = Document();
-    bytes = EncodeFrame(reply);
+    bytes = EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, Document());
   }
   return {std::move(bytes), std::move(message.afterAnswer)};
 }
