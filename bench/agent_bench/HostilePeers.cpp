@@ -62,35 +62,11 @@ void PrintRow(const char* load, ServerProcess& agent, const Probe& probe, const 
               probe.failures, note);
 }
 
-// A raw socket that only connects (and maybe sends a little); closed with the object.
-class Peer {
- public:
-  explicit Peer(uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      if (fd_ >= 0) close(fd_);
-      throw std::runtime_error("connect failed");
-    }
-  }
-  ~Peer() { close(fd_); }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  int Descriptor() const { return fd_; }
-  void Send(const std::vector<uint8_t>& bytes) const { (void)send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-
- private:
-  int fd_ = -1;
-};
-
 void HalfFrames(ServerProcess& agent, uint16_t port, std::size_t peers) {
   std::vector<uint8_t> announce = {0xff, 0xff, 0x0f, 0x00, 0x01};  // 1 MiB - 1 announced, one byte sent
-  std::vector<std::unique_ptr<Peer>> held;
+  std::vector<std::unique_ptr<WireConnection>> held;
   for (std::size_t i = 0; i < peers; ++i) {
-    held.push_back(std::make_unique<Peer>(port));
+    held.push_back(std::make_unique<WireConnection>(port));
     held.back()->Send(announce);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the agent has read them all
@@ -101,7 +77,7 @@ void HalfFrames(ServerProcess& agent, uint16_t port, std::size_t peers) {
 void NeverReading(ServerProcess& agent, uint16_t port, std::size_t seconds) {
   std::atomic<bool> over{false};
   std::thread blaster([&] {
-    Peer peer(port);
+    WireConnection peer(port);
     std::vector<uint8_t> burst;
     for (int i = 0; i < 64; ++i) burst.insert(burst.end(), HeartbeatFrame().begin(), HeartbeatFrame().end());
     const auto end = Clock::now() + std::chrono::seconds(seconds);
@@ -122,8 +98,8 @@ void NeverReading(ServerProcess& agent, uint16_t port, std::size_t seconds) {
 
 // Holds the connections open; each one the agent closes is opened again at once.
 void IdleConnections(ServerProcess& agent, uint16_t port, std::size_t peers) {
-  std::vector<std::unique_ptr<Peer>> held;
-  for (std::size_t i = 0; i < peers; ++i) held.push_back(std::make_unique<Peer>(port));
+  std::vector<std::unique_ptr<WireConnection>> held;
+  for (std::size_t i = 0; i < peers; ++i) held.push_back(std::make_unique<WireConnection>(port));
   std::atomic<bool> over{false};
   std::atomic<std::size_t> reopened{0};
   std::thread keeper([&] {
@@ -134,7 +110,7 @@ void IdleConnections(ServerProcess& agent, uint16_t port, std::size_t peers) {
       for (std::size_t i = 0; i < held.size(); ++i) {
         if (watched[i].revents == 0) continue;
         try {
-          held[i] = std::make_unique<Peer>(port);
+          held[i] = std::make_unique<WireConnection>(port);
           ++reopened;
         } catch (const std::runtime_error&) {
         }
