@@ -9,8 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -71,7 +71,8 @@ void HalfFrames(ServerProcess& agent, uint16_t port, std::size_t peers) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the agent has read them all
   const Probe probe = ProbeHeartbeats(port, [] { return true; });
-  PrintRow(("half frames: " + std::to_string(peers) + " peers announce 1 MiB, send 1 byte").c_str(), agent, probe);
+  PrintRow(("half frames: " + std::to_string(peers) + " peers announce 1 MiB, send 1 byte").c_str(), agent,
+           probe);
 }
 
 void NeverReading(ServerProcess& agent, uint16_t port, std::size_t seconds) {
@@ -83,7 +84,8 @@ void NeverReading(ServerProcess& agent, uint16_t port, std::size_t seconds) {
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
       pollfd writable{peer.Descriptor(), POLLOUT, 0};
-      if (poll(&writable, 1, 100) > 0) (void)send(peer.Descriptor(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (poll(&writable, 1, 100) > 0)
+        (void)send(peer.Descriptor(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     over = true;
   });
@@ -152,7 +154,8 @@ class SilentServer {
 
 void VersionBehindHangingChecks(uint16_t port, std::size_t checks) {
   SilentServer silent;
-  const std::vector<uint8_t> website = WebsiteFrame("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+  const std::vector<uint8_t> website =
+      WebsiteFrame("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
   std::vector<std::unique_ptr<WireConnection>> waiting;
   for (std::size_t i = 0; i < checks; ++i) {
     waiting.push_back(std::make_unique<WireConnection>(port));
@@ -176,7 +179,8 @@ void VersionBehindHangingChecks(uint16_t port, std::size_t checks) {
 
 // Bad frames by the hundred thousand with logging on: how much the log grows.
 void JunkFlood(ServerProcess& agent, uint16_t port, std::size_t connections) {
-  if (!ExchangeOnNewConnection(port, EnableLoggingFrame())) throw std::runtime_error("Logging could not be switched on");
+  if (!ExchangeOnNewConnection(port, EnableLoggingFrame()))
+    throw std::runtime_error("Logging could not be switched on");
   const std::filesystem::path log = agent.StateDirectory() / "Harlune Agent.log";
   const auto sizeBefore = std::filesystem::file_size(log);
   constexpr std::size_t kThreads = 8;

@@ -15,8 +15,8 @@ namespace harlune::bench {
 struct ServerLaunch {
   std::filesystem::path program;
   std::vector<std::string> arguments;
-  std::vector<int> cores;        // empty: wherever the scheduler puts it
-  long descriptorLimit = 0;      // 0: this process's limit
+  std::vector<int> cores;    // empty: wherever the scheduler puts it
+  long descriptorLimit = 0;  // 0: this process's limit
 };
 
 class ServerProcess {

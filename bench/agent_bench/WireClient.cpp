@@ -32,7 +32,8 @@ messaging::Document JobDocument(int32_t jobType) {
 }
 
 std::vector<uint8_t> RequestFrame(int32_t commandId, const messaging::Document& document) {
-  return messaging::EncodeFrame(messaging::FrameKind::Request, 1, commandId, proto::ProfileIdentifier(), document);
+  return messaging::EncodeFrame(messaging::FrameKind::Request, 1, commandId, proto::ProfileIdentifier(),
+                                document);
 }
 
 std::vector<uint8_t> ActionFrame(int32_t commandId) {

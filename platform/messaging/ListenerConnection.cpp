@@ -65,7 +65,8 @@ void ListenerConnection::CloseLogged(ConnectionLine kind, const std::string& why
 
 // Reading stops while the peer leaves too many answers unread, and resumes as they drain.
 bool ListenerConnection::CanDeliver() {
-  return inFlight_ < server_.Options().maxRequestsInFlight && UnsentBytes() <= server_.Options().maxUnsentBytes;
+  return inFlight_ < server_.Options().maxRequestsInFlight &&
+         UnsentBytes() <= server_.Options().maxUnsentBytes;
 }
 
 void ListenerConnection::OnFrame(Frame frame) {
@@ -97,8 +98,8 @@ void ListenerConnection::OnFrame(Frame frame) {
 }
 
 void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std::string& why) {
-  server_.LogConnection(ConnectionLine::Rejected, "Request for command " + std::to_string(request.commandId) + " from " + PeerText() +
-                        " rejected: " + why);
+  server_.LogConnection(ConnectionLine::Rejected, "Request for command " + std::to_string(request.commandId) +
+                                                      " from " + PeerText() + " rejected: " + why);
   Write(EncodeFrame(Frame{kind, request.requestId, request.commandId, server_.Options().profileId, {}}));
 }
 
@@ -120,7 +121,8 @@ void ListenerConnection::Deliver(Answer answer) {
 
 void ListenerConnection::OnEnd(ChannelEnd end, const std::string& description) {
   if (end != ChannelEnd::Closed)
-    server_.LogConnection(ConnectionLine::BadInput, "ListenerConnection from " + PeerText() + " closed: " + description);
+    server_.LogConnection(ConnectionLine::BadInput,
+                          "ListenerConnection from " + PeerText() + " closed: " + description);
   Finish();
 }
 
@@ -132,12 +134,13 @@ void ListenerConnection::OnIdleLimit() {
   const char* what = UnsentBytes() > 0 ? "answers left unread"
                      : MidFrame()      ? "frame left unfinished"
                                        : "nothing received";
-  CloseLogged(ConnectionLine::Idle, std::string(what) + " for " + std::to_string(server_.Options().idleTimeoutMs) + " ms");
+  CloseLogged(ConnectionLine::Idle,
+              std::string(what) + " for " + std::to_string(server_.Options().idleTimeoutMs) + " ms");
 }
 
 void ListenerConnection::CloseToMakeRoom(std::size_t maxConnections) {
   CloseLogged(ConnectionLine::MadeRoom, "the longest idle of " + std::to_string(maxConnections) +
-              " connections, closed to make room for a new one");
+                                            " connections, closed to make room for a new one");
 }
 
 }  // namespace harlune::messaging
