@@ -35,6 +35,8 @@ ListenerConnection::ListenerConnection(ListenerServer& server, ListenerIoThread&
                                        asio::ip::tcp::socket socket)
     : FrameChannel(std::move(socket), server.Options().maxFrameBytes), server_(server), thread_(thread) {}
 
+ListenerConnection::~ListenerConnection() { thread_.ReleaseBuffer(GrownBufferBytes()); }
+
 void ListenerConnection::Begin(ListenerIoThread::Connections::iterator slot) {
   slot_ = slot;
   listed_ = true;
