@@ -17,7 +17,18 @@ std::string UnknownVersionMessage(int32_t version) {
          std::to_string(kCurrentDBaseVersion) + "); the database was left unchanged";
 }
 
+constexpr const char* kNoGeneralRowMessage =
+    "The database has no general row (HLGeneral, Id 1), which holds its schema version, so this console cannot "
+    "tell which upgrade it needs; the database was left unchanged";
+
 }  // namespace
+
+bool TDBInterface::GeneralRowExists() {
+  bool exists = false;
+  RunRead("SELECT COUNT(*) FROM HLGeneral WHERE Id = 1", {},
+          [&](const database::Query& query) { exists = query.Field(0).AsInteger() > 0; });
+  return exists;
+}
 
 void TDBInterface::CreateOrUpgradeDatabase(bool createNew) {
   const std::lock_guard guard(Lock);
@@ -61,7 +72,7 @@ void TDBInterface::UpgradeDatabase() {
       return;
     }
     if (version < 0 || version > kCurrentDBaseVersion) {
-      throw std::runtime_error(UnknownVersionMessage(version));
+      throw std::runtime_error(GeneralRowExists() ? UnknownVersionMessage(version) : kNoGeneralRowMessage);
     }
     try {
       RunSchemaScript(Transaction, UpgradeStep(version));
