@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/model/DBInterface.h"
+#include "console/model/DatabaseFileCreation.h"
 #include "console/model/DatabaseSchema.h"
 #include "console/model/SchemaCreation.h"
 #include "console/model/SchemaScript.h"
@@ -48,11 +49,7 @@ void TDBInterface::CreateOrUpgradeDatabase(bool createNew) {
 
 void TDBInterface::CreateDatabase() {
   try {
-    const database::ConnectionParams params = ParamsFromSettings();
-    database::Connection::CreateDatabase(params);
-    database::Connection work(params);
-    database::Transaction workTransaction(work);
-    RunSchemaScript(workTransaction, CreationScript());
+    CreateWholeDatabase(ParamsFromSettings(), CreationScript());
   } catch (const std::exception& error) {
     ReRaise(error);
   }
