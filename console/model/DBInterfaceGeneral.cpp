@@ -3,6 +3,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "console/model/ColumnLimit.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DBInterfaceRows.h"
 
@@ -33,6 +34,7 @@ void TDBInterface::LoadGeneralSettings(THLGenSettings& general) {
 }
 
 void TDBInterface::SaveGeneralSettings(const THLGenSettings& general) {
+  CheckFitsColumn("The master console's name", general.MasterAdmin, kMasterAdminWidth);
   RunChange(
       "UPDATE HLGeneral SET DBaseVersion=:DBaseVersion,MasterAdmin=:MasterAdmin,ShutdownCode=:ShutdownCode WHERE Id = 1",
       [&](database::Query& query) {
@@ -47,6 +49,7 @@ bool TDBInterface::ClaimMasterAdmin(const std::string& computerName, THLGenSetti
     throw std::runtime_error(
         "This computer's name could not be read, so this console cannot be chosen as the master console");
   }
+  CheckFitsColumn("This computer's name", computerName, kMasterAdminWidth);
   const std::lock_guard guard(Lock);
   try {
     RunChange("UPDATE HLGeneral SET MasterAdmin=:MasterAdmin WHERE Id = 1 AND (MasterAdmin IS NULL OR MasterAdmin = '')",
@@ -84,6 +87,7 @@ void TDBInterface::GetAdminPC(int32_t id, THLAdminPC& pc) {
 }
 
 void TDBInterface::UpdateAdminPC(const THLAdminPC& pc) {
+  CheckFitsColumn("The console PC name", pc.PCName, kAdminPCNameWidth);
   RunChange("UPDATE HLAdminPCs SET CanReadWrite=:CanReadWrite,Id=:Id,IsMaster=:IsMaster,PCName=:PCName WHERE Id = " +
                 std::to_string(pc.Id),
             [&](database::Query& query) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "console/model/AsciiCase.h"
+#include "console/model/ColumnLimit.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DBInterfaceRows.h"
 
@@ -51,6 +52,9 @@ void ReadJob(const database::Query& query, THLJob& job) {
   job.HLService = row.Text();
   job.Website = row.Text();
 }
+
+// A job names its agent in a column narrower than an agent's own name.
+void CheckJobAgentFits(const THLJob& job) { CheckFitsColumn("The agent name", job.Agent, kJobAgentWidth); }
 
 // The parameters that AddJob and UpdateJob share; the run times only UpdateJob writes.
 void SetJobParams(database::Query& query, const THLJob& job) {
@@ -117,6 +121,7 @@ void TDBInterface::GetJob(int32_t id, THLJob& job) {
 }
 
 void TDBInterface::AddJob(const THLJob& job) {
+  CheckJobAgentFits(job);
   RunChange(
       "insert into HLJobs (Accelerated,Agent,AgentId,AgentIdForHB,Deleted,DiskDriveI,Filename,Folder,HighAlert,"
       "HotfixNum,InLiveView,IPAddress,JobType,LastResultSuccess,LastSuccessfulResult,LiveViewDesc,Name,"
@@ -133,6 +138,7 @@ void TDBInterface::AddJob(const THLJob& job) {
 }
 
 void TDBInterface::UpdateJob(const THLJob& job) {
+  CheckJobAgentFits(job);
   const std::lock_guard guard(Lock);
   for (int32_t i = 0; i < JobList.Count(); ++i) {
     THLJob& cached = JobList.GetItem(i);

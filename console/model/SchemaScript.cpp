@@ -24,7 +24,7 @@ bool CatalogueHas(database::Transaction& transaction, const char* sql,
   database::Query query(transaction);
   query.SetSQL(sql);
   for (const auto& [name, value] : params) {
-    query.SetText(name, value);
+    query.SetText(name, UpperAsciiLetters(value));
   }
   query.Open();
   const bool found = query.Next() && query.Field(0).AsInteger() > 0;
@@ -34,6 +34,7 @@ bool CatalogueHas(database::Transaction& transaction, const char* sql,
 }
 
 void RunStatement(database::Transaction& transaction, const TSchemaStatement& statement) {
+  if (SchemaObjectExists(transaction, statement.Makes)) return;
   switch (statement.Kind) {
     case TSchemaStatement::TKind::Statement: {
       database::Query query(transaction);
@@ -52,12 +53,6 @@ void RunStatement(database::Transaction& transaction, const TSchemaStatement& st
       runner.Execute();
       break;
     }
-    case TSchemaStatement::TKind::GeneratorIfMissing:
-      if (GeneratorExists(transaction, statement.Text)) {
-        return;
-      }
-      RunStatement(transaction, {TSchemaStatement::TKind::Statement, "CREATE GENERATOR " + statement.Text, {}});
-      return;
   }
   transaction.Commit();
 }
@@ -70,16 +65,35 @@ void RunSchemaScript(database::Transaction& transaction, const TSchemaScript& sc
   }
 }
 
-bool GeneratorExists(database::Transaction& transaction, const std::string& generator) {
-  return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name",
-                      {{"Name", UpperAsciiLetters(generator)}});
-}
-
-bool ColumnExists(database::Transaction& transaction, const std::string& table, const std::string& column) {
-  return CatalogueHas(transaction,
-                      "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND "
-                      "RDB$FIELD_NAME = :ColumnName",
-                      {{"TableName", UpperAsciiLetters(table)}, {"ColumnName", UpperAsciiLetters(column)}});
+bool SchemaObjectExists(database::Transaction& transaction, const TSchemaObject& object) {
+  using TKind = TSchemaObject::TKind;
+  switch (object.Kind) {
+    case TKind::None:
+      return false;
+    case TKind::Column:
+      return CatalogueHas(transaction,
+                          "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND "
+                          "RDB$FIELD_NAME = :Name",
+                          {{"TableName", object.Table}, {"Name", object.Name}});
+    case TKind::Generator:
+      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name",
+                          {{"Name", object.Name}});
+    case TKind::Table:
+      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :TableName",
+                          {{"TableName", object.Table}});
+    case TKind::PrimaryKey:
+      return CatalogueHas(transaction,
+                          "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :TableName AND "
+                          "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
+                          {{"TableName", object.Table}});
+    case TKind::Index:
+      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Name",
+                          {{"Name", object.Name}});
+    case TKind::Trigger:
+      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :Name",
+                          {{"Name", object.Name}});
+  }
+  return false;
 }
 
 }  // namespace harlune::model

@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/database/DatabaseError.h"
 
@@ -47,6 +49,7 @@ LoadedClient Load() {
   Resolve(library, "isc_attach_database", api.attach_database);
   Resolve(library, "isc_create_database", api.create_database);
   Resolve(library, "isc_detach_database", api.detach_database);
+  Resolve(library, "isc_drop_database", api.drop_database);
   Resolve(library, "isc_start_transaction", api.start_transaction);
   Resolve(library, "isc_commit_transaction", api.commit_transaction);
   Resolve(library, "isc_rollback_transaction", api.rollback_transaction);
@@ -91,10 +94,33 @@ std::string StatusMessage(const Status& status) {
   return message.empty() ? std::string("Unknown database error") : message;
 }
 
+namespace {
+
+// The error codes of a status vector, in their order: each isc_arg_gds item's number.
+std::vector<long> StatusCodes(const Status& status) {
+  std::vector<long> codes;
+  std::size_t i = 0;
+  const std::size_t size = sizeof(Status) / sizeof(ISC_STATUS);
+  while (i + 1 < size && status[i] != isc_arg_end) {
+    const ISC_STATUS kind = status[i];
+    if (kind == isc_arg_gds) codes.push_back(static_cast<long>(status[i + 1]));
+    i += kind == isc_arg_cstring ? 3 : 2;
+  }
+  return codes;
+}
+
+}  // namespace
+
 void CheckStatus(const Status& status) {
   if (status[0] == 1 && status[1] != 0) {
-    throw DatabaseError(StatusMessage(status), static_cast<long>(status[1]));
+    throw DatabaseError(StatusMessage(status), StatusCodes(status));
   }
 }
+
+bool DatabaseError::Holds(long errorCode) const {
+  return std::find(errorCodes_.begin(), errorCodes_.end(), errorCode) != errorCodes_.end();
+}
+
+bool DatabaseError::InUseByAnotherProgram() const { return Holds(isc_already_opened); }
 
 }  // namespace harlune::database
