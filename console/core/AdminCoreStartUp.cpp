@@ -75,8 +75,7 @@ void TAdminCore::RunStartUp() {
 
   CreateFirstUser();
   LoggedIn = Prompts.RunLoginDialog(*DBInterface, LoggedInUser);
-  View.SetCaption(std::string(text::kCaption) + std::string(text::kConsoleVersion) +
-                  (Master ? std::string(text::kMasterCaption) : std::string()));
+  View.SetCaption(MainCaption());
   if (LoggedIn) ShowStartPage();
   View.SetListCheckBoxes(LoggedInUser.CanReadWrite);
   if (!LoggedIn) {
@@ -218,6 +217,11 @@ void TAdminCore::ShowTipsAtStartUp() {
   Prompts.RunTipsDialog(showTips);
   Settings->ShowTips = showTips;
   Settings->WriteSettings();
+}
+
+std::string TAdminCore::MainCaption() const {
+  return std::string(text::kCaption) + std::string(text::kConsoleVersion) +
+         (Master ? std::string(text::kMasterCaption) : std::string());
 }
 
 }  // namespace harlune::core

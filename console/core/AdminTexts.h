@@ -32,6 +32,11 @@ inline std::string WaitingForAction(std::string_view caption) {
   return "waiting for Action " + Quoted(caption) + " to return from Agent";
 }
 inline std::string ClosingGaveUp() { return "Stopped waiting for Agents: closing now"; }
+inline constexpr std::string_view kWaitingForMailRun = "waiting for the e-mail notifications to stop";
+// The caption while the closing waits: what it waits for, once known.
+inline std::string ClosingCaption(std::string_view caption, std::string_view waitingFor) {
+  return std::string(caption) + " - Closing" + (waitingFor.empty() ? std::string("...") : ": " + std::string(waitingFor));
+}
 inline std::string SkippingJob(std::string_view name) {
   return "Skipping Job: " + Quoted(name) + " as Agent not currently responding.";
 }
