@@ -134,11 +134,22 @@ TEST(Secrets, AreWipedAndHiddenInToolOutput) {
   std::string secret = "abc";
   platform::WipeSecret(secret);
   EXPECT_TRUE(secret.empty());
-  std::string output = "pw pw! pwpw";
-  platform::HideSecret(output, "pw");
-  EXPECT_EQ(output, "*** ***! ******");
-  platform::HideSecret(output, "");
-  EXPECT_EQ(output, "*** ***! ******");
+  const struct {
+    const char* text;
+    const char* secret;
+    const char* shown;
+  } cases[] = {
+      {"pw pw! 'pw'", "pw", "*** ***! '***'"},
+      {"psexec: x: command not found", "x", "psexec: ***: command not found"},
+      {"pwpw apw", "pw", "pwpw apw"},
+      {"echo #s3 cret!", "#s3 cret!", "echo ***"},
+      {"nothing", "", "nothing"},
+  };
+  for (const auto& c : cases) {
+    std::string output = c.text;
+    platform::HideSecret(output, c.secret);
+    EXPECT_EQ(output, c.shown) << c.text;
+  }
 }
 
 }  // namespace
