@@ -14,7 +14,7 @@ std::string RemoteToolExitText(int exitCode, const std::string& host);
 
 inline constexpr const char* kRootRightsNeededText =
     "Root rights are needed to install or upgrade the Harlune Agent on this PC: run the console as root, or "
-    "install polkit's pkexec (package \"pkexec\") so that the console can ask for them";
+    "install polkit's pkexec (Debian package pkexec) so that the console can ask for them";
 
 // What a remote installation needs and how a PC's ssh host key is met, for the wizard's remote page.
 inline constexpr const char* kRemoteInstallNoteText =

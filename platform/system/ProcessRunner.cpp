@@ -78,10 +78,12 @@ class ErrorTail {
  public:
   explicit ErrorTail(int readFd) : fd_(readFd) {}
   int fd() const { return fd_; }
-  // Reads what is there without waiting; false once the tool's end of the pipe is closed.
+  // Reads what is there without waiting, a bounded amount per call so that a tool that writes
+  // without pause cannot hold the caller from its time limit; false once the tool's end of the
+  // pipe is closed.
   bool ReadAvailable() {
     char buffer[4096];
-    for (;;) {
+    for (int chunks = 0; chunks < 64; ++chunks) {
       const ssize_t count = ::read(fd_, buffer, sizeof buffer);
       if (count > 0) {
         text_.append(buffer, static_cast<std::size_t>(count));
@@ -91,6 +93,7 @@ class ErrorTail {
       if (count < 0 && errno == EINTR) continue;
       return count < 0 && errno == EAGAIN;
     }
+    return true;
   }
   std::string Take() { return std::move(text_); }
 

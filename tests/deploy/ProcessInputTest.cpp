@@ -46,6 +46,11 @@ TEST(ProcessErrors, OnlyTheEndOfStandardErrorIsKept) {
     EXPECT_FALSE(result.timedOut) << c.script;
     EXPECT_EQ(result.errorOutput, c.kept) << c.script;
   }
+  // A tool that writes without pause still meets its time limit.
+  const auto endlessErrors = RunProcessKeepingErrors({"/bin/sh", "-c", "yes endless >&2"}, std::nullopt, folder / "out",
+                                                    std::chrono::seconds(1));
+  EXPECT_TRUE(endlessErrors.timedOut);
+  EXPECT_EQ(endlessErrors.errorOutput.size(), kMaxErrorOutput);
   EXPECT_EQ(RunProcessWithInput({"/bin/sh", "-c", "echo x >&2"}, std::nullopt, folder / "out", std::chrono::seconds(60))
                 .errorOutput,
             "");
