@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+namespace harlune::platform {
+
+// Overwrites a secret's characters before the text is released.
+void WipeSecret(std::string& secret);
+
+// Replaces every occurrence of secret in text that stands as a word of its own with "***", so that
+// a tool's output that echoes it never shows it, while a short secret leaves other words whole.
+void HideSecret(std::string& text, const std::string& secret);
+
+}  // namespace harlune::platform
