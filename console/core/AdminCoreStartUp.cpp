@@ -65,6 +65,7 @@ void TAdminCore::RunStartUp() {
   LoggedInUser = model::THLUser();
   GenSettings = model::THLGenSettings();
   Settings->ReadSettings();
+  for (const std::string& key : Settings->UnreadablePasswords()) Log->AddLogEntry(2, text::UnreadablePassword(key));
 
   if (!SetUpDatabase()) return;
 

@@ -4,6 +4,7 @@
 
 #include "console/core/AdminTexts.h"
 #include "console/model/DatabaseInUse.h"
+#include "platform/system/IniFile.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/fixtures/OtherProgram.h"
 
@@ -231,6 +232,24 @@ TEST_F(StartUpTest, ADatabaseThatAnotherProgramHasOpenIsReportedAndTheLocationSt
   EXPECT_EQ(prompts_.Wizards, 0);  // no road that leads to creating a database over the live one
   EXPECT_EQ(StoredLocation(), location);
   ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+}
+
+TEST_F(StartUpTest, APasswordThatDoesNotDecryptIsLoggedByItsSettingNeverByItsValue) {
+  const auto file = model::THLAdminCB::SettingsFile();
+  platform::IniFile ini = platform::IniFile::Load(file);
+  std::string stored = ini.ReadString("General", "FirebirdPassword", "");
+  ASSERT_FALSE(stored.empty());
+  stored[stored.size() - 3] = stored[stored.size() - 3] == 'A' ? 'B' : 'A';
+  ini.WriteString("General", "FirebirdPassword", stored);
+  ini.Save(file, 0600);
+  StartCore();
+  bool named = false;
+  for (int i = 0; i < core_->LogList().Count(); ++i) {
+    const std::string& line = core_->LogList().Line(i).Text;
+    named = named || line == core::text::UnreadablePassword("FirebirdPassword");
+    EXPECT_EQ(line.find(stored.substr(5)), std::string::npos) << line;
+  }
+  EXPECT_TRUE(named);
 }
 
 TEST_F(StartUpTest, ASecondActivationRunsNothing) {
