@@ -197,6 +197,9 @@ class TAdminCore : public QObject {
 
   void RunStartUp();
   bool SetUpDatabase();
+  bool RunDatabaseWizardRoad(bool locationWasEmpty);
+  enum class TConnectOutcome { Connected, InUse, Failed };
+  TConnectOutcome ConnectOrTell();
   void LoadAndShowLists();
   void StartMasterWork();
   void CreateFirstUser();
