@@ -279,8 +279,8 @@ TEST_F(JobRoadTest, ClosingWaitsForAJobThatIsOutThenCloses) {
   EXPECT_EQ(view_.CloseCalls, 0);
   // A second close request is answered: the window says what it waits for.
   EXPECT_FALSE(core_->FormCloseQuery());
-  EXPECT_NE(view_.Caption.find("Closing: waiting for Job \"slow folder\" to return from Agent"), std::string::npos)
-      << view_.Caption;
+  EXPECT_EQ(view_.Caption,
+            "Harlune Admin - 2.0.1 - *** MASTER *** - Closing: waiting for Job \"slow folder\" to return from Agent");
   ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }, std::chrono::seconds(30)));
   EXPECT_EQ(CachedJob("slow folder").Running, 0);
   EXPECT_EQ(LogCount("waiting for Job \"slow folder\" to return from Agent"), 1);

@@ -114,6 +114,18 @@ class NotificationSequence : public ResultPathTest {
     return rows;
   }
   void Ping(int32_t id, bool replied) { Handle(Answer(id, 1, &R::HostReplied, replied ? 0 : 1)); }
+  // A user and a ping job answering every minute that notifies and re-notifies every `every`
+  // minutes; it has never run.
+  int32_t AddRemindingPing(int32_t every) {
+    AddUser("ann", true);
+    model::THLJob job;
+    job.JobType = 1;
+    job.RunEveryXMinutes = 1;
+    job.NotifyOnFailure = true;
+    job.RenotifyOnFailure = true;
+    job.RenotifyOnFailureEvery = every;
+    return AddJob(job);
+  }
 };
 
 TEST_F(NotificationSequence, OutcomeChangesAreToldOnce) {
@@ -146,14 +158,7 @@ TEST_F(NotificationSequence, FileJobsTellWhatTheyStore) {
 }
 
 TEST_F(NotificationSequence, ALastingFailureIsToldAgainOncePerInterval) {
-  AddUser("ann", true);
-  model::THLJob job;
-  job.JobType = 1;
-  job.RunEveryXMinutes = 1;
-  job.NotifyOnFailure = true;
-  job.RenotifyOnFailure = true;
-  job.RenotifyOnFailureEvery = 10;
-  const int32_t id = AddJob(job);
+  const int32_t id = AddRemindingPing(10);
   const model::TDateTime start = now_;
   Ping(id, true);  // first answer: success told
   std::vector<int> toldAt;
@@ -171,14 +176,7 @@ TEST_F(NotificationSequence, ALastingFailureIsToldAgainOncePerInterval) {
 }
 
 TEST_F(NotificationSequence, AJobFailingFromItsFirstAnswerIsRemindedEveryInterval) {
-  AddUser("ann", true);
-  model::THLJob job;
-  job.JobType = 1;
-  job.RunEveryXMinutes = 1;
-  job.NotifyOnFailure = true;
-  job.RenotifyOnFailure = true;
-  job.RenotifyOnFailureEvery = 1;
-  const int32_t id = AddJob(job);
+  const int32_t id = AddRemindingPing(1);
   const model::TDateTime start = now_;
   for (int minute = 0; minute <= 7; ++minute) {
     now_ = start + minute * kMinute;
