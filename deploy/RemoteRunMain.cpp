@@ -35,15 +35,12 @@ std::string RandomRemoteName() {
   return name;
 }
 
-// The password, overwritten when the run ends however it ends.
-class TPassword {
- public:
-  TPassword() { std::getline(std::cin, Text); }
-  ~TPassword() { harlune::platform::WipeSecret(Text); }
-  TPassword(const TPassword&) = delete;
-  TPassword& operator=(const TPassword&) = delete;
-  std::string Text;
-};
+// The password: the first line of standard input.
+std::string ReadPassword() {
+  std::string line;
+  std::getline(std::cin, line);
+  return line;
+}
 
 // The exit code for a finished step; on failure what went wrong is printed first.
 int Report(harlune::deploy::TRemoteStep step, const std::string& host, const harlune::platform::ProcessResult& result,
@@ -75,7 +72,7 @@ int Run(const std::vector<std::string>& arguments) {
     std::cerr << "psexec: unable to find " << program << "\n";
     return code::RemoteToolMissing;
   }
-  const TPassword password;
+  const platform::TSecretText password(ReadPassword());
   const auto remoteName = RandomRemoteName();
 
   std::vector<std::string> copy{Tool("HARLUNE_SCP_PROGRAM", "/usr/bin/scp")};
@@ -89,9 +86,8 @@ int Run(const std::vector<std::string>& arguments) {
 
   std::vector<std::string> run{Tool("HARLUNE_SSH_PROGRAM", "/usr/bin/ssh")};
   for (auto& word : deploy::RunArguments(request, remoteName)) run.push_back(std::move(word));
-  std::string input = password.Text + "\n";
-  const auto ran = platform::RunProcessKeepingErrors(run, input, "/dev/null", kStepTimeLimit);
-  platform::WipeSecret(input);
+  const platform::TSecretText input(password.Text + "\n");
+  const auto ran = platform::RunProcessKeepingErrors(run, input.Text, "/dev/null", kStepTimeLimit);
   if (!ran.started) {
     std::cerr << "psexec: unable to start " << run.front() << "\n";
     return code::RemoteToolMissing;

@@ -79,31 +79,20 @@ void RunRemote(const TDeploymentOrder& order, const std::filesystem::path& folde
   }
   std::vector<std::string> argv{(folder / kRemoteToolFileName).string()};
   for (auto& argument : RemoteToolArguments(host, order.UserName)) argv.push_back(std::move(argument));
-  std::string password = TrimmedText(order.Password);
-  std::string input = password + "\n";
-  platform::ProcessResult result;
-  try {
-    result = platform::RunProcessKeepingErrors(argv, input, "/dev/null", kDeploymentTimeLimit);
-  } catch (...) {
-    platform::WipeSecret(input);
-    platform::WipeSecret(password);
-    throw;
-  }
-  platform::WipeSecret(input);
+  const platform::TSecretText password(TrimmedText(order.Password));
+  const platform::TSecretText input(password.Text + "\n");
+  const auto result = platform::RunProcessKeepingErrors(argv, input.Text, "/dev/null", kDeploymentTimeLimit);
   if (!result.started) {
-    platform::WipeSecret(password);
     line(std::string("Error - \"unable to start ") + kRemoteToolFileName + "\"");
     return;
   }
   if (result.exitCode == 0) {
-    platform::WipeSecret(password);
     line(upgrade ? "Remote Agent upgrade completed" : "Remote Agent installation completed");
     return;
   }
   line(RemoteToolErrorText(result.exitCode, host));
   line("Error - \"" + RemoteToolExitText(result.exitCode, host) + "\"");
-  PostToolLines(result.errorOutput, password, line);
-  platform::WipeSecret(password);
+  PostToolLines(result.errorOutput, password.Text, line);
 }
 
 }  // namespace

@@ -11,4 +11,14 @@ void WipeSecret(std::string& secret);
 // a tool's output that echoes it never shows it, while a short secret leaves other words whole.
 void HideSecret(std::string& text, const std::string& secret);
 
+// A secret text that is overwritten when it goes out of scope, however the scope is left.
+class TSecretText {
+ public:
+  explicit TSecretText(std::string text = {}) : Text(std::move(text)) {}
+  ~TSecretText() { WipeSecret(Text); }
+  TSecretText(const TSecretText&) = delete;
+  TSecretText& operator=(const TSecretText&) = delete;
+  std::string Text;
+};
+
 }  // namespace harlune::platform

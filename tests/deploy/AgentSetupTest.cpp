@@ -156,29 +156,41 @@ TEST(AgentSetupProgram, AFailureLeavesTheOldInstallationAsItWas) {
   }
 }
 
+// Also over an install folder that an earlier installation left open to everyone.
 TEST(AgentSetupProgram, FoldersAndProgramBelongToRootWithMode0755WhateverTheUmask) {
-  harlune::testing::TempFolder root{"harlune-setup"};
-  std::filesystem::create_directories(root / "units");
-  const InstallRoot redirected(root / "opt" / "lib", root / "units");
-  ASSERT_EQ(RunSetup(root, "000"), 0);
-  const struct {
-    std::filesystem::path path;
-    mode_t mode;
-  } expected[] = {
-      {root / "opt", 0755},
-      {root / "opt" / "lib", 0755},
-      {root / "opt" / "lib" / "HarluneAgent", 0755},
-      {root / "units" / "HlAgent.service", 0644},
-  };
-  for (const auto& e : expected) {
-    struct stat info {};
-    ASSERT_EQ(::stat(e.path.c_str(), &info), 0) << e.path;
-    EXPECT_EQ(info.st_mode & 07777, e.mode) << e.path;
-    if (::geteuid() == 0) {
-      EXPECT_EQ(info.st_uid, 0U) << e.path;
+  for (const bool openFolderBefore : {false, true}) {
+    SCOPED_TRACE(openFolderBefore ? "install folder 0777 before" : "fresh folders");
+    harlune::testing::TempFolder root{"harlune-setup"};
+    std::filesystem::create_directories(root / "units");
+    if (openFolderBefore) {
+      std::filesystem::create_directories(root / "opt" / "lib");
+      std::filesystem::permissions(root / "opt", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+      std::filesystem::permissions(root / "opt" / "lib", std::filesystem::perms::all);
     }
+    const InstallRoot redirected(root / "opt" / "lib", root / "units");
+    ASSERT_EQ(RunSetup(root, "000"), 0);
+    const struct {
+      std::filesystem::path path;
+      mode_t mode;
+    } expected[] = {
+        {root / "opt", 0755},
+        {root / "opt" / "lib", 0755},
+        {root / "opt" / "lib" / "HarluneAgent", 0755},
+        {root / "units" / "HlAgent.service", 0644},
+    };
+    for (const auto& e : expected) {
+      struct stat info {};
+      ASSERT_EQ(::stat(e.path.c_str(), &info), 0) << e.path;
+      EXPECT_EQ(info.st_mode & 07777, e.mode) << e.path;
+      if (::geteuid() == 0) {
+        EXPECT_EQ(info.st_uid, 0U) << e.path;
+      }
+    }
+    EXPECT_EQ(Names(root / "opt" / "lib"), std::vector<std::string>{"HarluneAgent"});
   }
-  EXPECT_EQ(Names(root / "opt" / "lib"), std::vector<std::string>{"HarluneAgent"});
 }
 
 }  // namespace
