@@ -15,11 +15,6 @@ namespace {
 
 constexpr std::array kLibraryNames{"libfbembed.so", "libfbclient.so.2", "libfbclient.so", "libgds.so"};
 
-struct LoadedClient {
-  FirebirdApi api{};
-  std::string libraryName;
-};
-
 template <typename Function>
 void Resolve(void* library, const char* symbol, Function& target) {
   void* address = dlsym(library, symbol);
@@ -29,13 +24,11 @@ void Resolve(void* library, const char* symbol, Function& target) {
   target = reinterpret_cast<Function>(address);
 }
 
-LoadedClient Load() {
+FirebirdApi Load() {
   void* library = nullptr;
-  LoadedClient client;
   for (const char* name : kLibraryNames) {
     library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
     if (library != nullptr) {
-      client.libraryName = name;
       break;
     }
   }
@@ -45,7 +38,7 @@ LoadedClient Load() {
   }
   // The library stays loaded for the life of the process: the client keeps threads and
   // handles of its own that must not outlive its code.
-  FirebirdApi& api = client.api;
+  FirebirdApi api{};
   Resolve(library, "isc_attach_database", api.attach_database);
   Resolve(library, "isc_create_database", api.create_database);
   Resolve(library, "isc_detach_database", api.detach_database);
@@ -62,30 +55,26 @@ LoadedClient Load() {
   Resolve(library, "isc_dsql_fetch", api.dsql_fetch);
   Resolve(library, "isc_dsql_free_statement", api.dsql_free_statement);
   Resolve(library, "fb_interpret", api.interpret);
-  return client;
-}
-
-const LoadedClient& Client() {
-  static std::mutex mutex;
-  static std::unique_ptr<LoadedClient> loaded;
-  std::lock_guard guard(mutex);
-  if (!loaded) {
-    loaded = std::make_unique<LoadedClient>(Load());  // a failed load is tried again next time
-  }
-  return *loaded;
+  return api;
 }
 
 }  // namespace
 
-const FirebirdApi& FirebirdClient::Api() { return Client().api; }
-
-const std::string& FirebirdClient::LibraryName() { return Client().libraryName; }
+const FirebirdApi& FirebirdClient::Api() {
+  static std::mutex mutex;
+  static std::unique_ptr<FirebirdApi> loaded;
+  std::lock_guard guard(mutex);
+  if (!loaded) {
+    loaded = std::make_unique<FirebirdApi>(Load());  // a failed load is tried again next time
+  }
+  return *loaded;
+}
 
 std::string StatusMessage(const Status& status) {
   std::string message;
   const ISC_STATUS* cursor = status;
   std::array<char, 1024> line{};
-  while (Client().api.interpret(line.data(), line.size(), &cursor) > 0) {
+  while (FirebirdClient::Api().interpret(line.data(), line.size(), &cursor) > 0) {
     if (!message.empty()) {
       message += '\n';
     }

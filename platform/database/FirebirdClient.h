@@ -32,8 +32,6 @@ class FirebirdClient {
   // Loads the library on first use (libfbembed.so, then libfbclient.so.2, libfbclient.so and
   // libgds.so); raises DatabaseError when none can be loaded or an entry point is missing.
   static const FirebirdApi& Api();
-  // The file name of the library that was loaded.
-  static const std::string& LibraryName();
 };
 
 // Status vector of one client call.
