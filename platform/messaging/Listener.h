@@ -40,6 +40,11 @@ using LogSink = std::function<void(const std::string&)>;
 // instance the heartbeat), which then never wait behind slow checks.
 enum class Dispatch { Pool, Inline };
 
+// Runs a handler's work on threads of the program's own instead of the pool (for instance one
+// set of workers per kind of command). It must run the work once, or drop it unrun; work that
+// it has taken must have ended or been dropped before the listener stops.
+using HandlerExecutor = std::function<void(std::function<void()> work)>;
+
 struct ListenerOptions {
   std::string profileId;
   std::size_t workerThreads = 16;           // at most this many pooled handlers run at once
@@ -65,6 +70,8 @@ class Listener {
   // CommandMessage::afterAnswer, when a handler sets it, runs on a listener thread once the
   // answer has been written or could not be; it must not call Stop.
   void RegisterHandler(int32_t commandId, CommandHandler handler, Dispatch dispatch = Dispatch::Pool);
+  // As above, the handler running wherever the executor runs it.
+  void RegisterHandler(int32_t commandId, CommandHandler handler, HandlerExecutor executor);
 
   // Binds and starts serving; port "0" picks a free port (see BoundPort). Raises on failure.
   void Start(const std::string& address, const std::string& port);

@@ -91,12 +91,17 @@ void ListenerConnection::OnFrame(Frame frame) {
     Deliver(RunHandler(server_, *entry, std::move(frame)));
     return;
   }
-  asio::post(server_.Pool(), [self = Self(), entry, frame = std::move(frame)]() mutable {
+  auto work = [self = Self(), entry, frame = std::move(frame)]() mutable {
     ServingThreadMark mark(self->server_.Id());
     Answer answer = RunHandler(self->server_, *entry, std::move(frame));
     asio::post(self->Socket().get_executor(),
                [self, answer = std::move(answer)]() mutable { self->Deliver(std::move(answer)); });
-  });
+  };
+  if (entry->executor) {
+    entry->executor(std::move(work));
+  } else {
+    asio::post(server_.Pool(), std::move(work));
+  }
 }
 
 void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std::string& why) {

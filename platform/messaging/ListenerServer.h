@@ -19,6 +19,7 @@ namespace harlune::messaging {
 struct HandlerEntry {
   CommandHandler handler;
   Dispatch dispatch = Dispatch::Pool;
+  HandlerExecutor executor;  // when set, runs the pooled work instead of the pool
 };
 using HandlerTable = std::unordered_map<int32_t, HandlerEntry>;
 
