@@ -35,7 +35,9 @@ ListenerConnection::ListenerConnection(ListenerServer& server, ListenerIoThread&
                                        asio::ip::tcp::socket socket)
     : FrameChannel(std::move(socket), server.Options().maxFrameBytes), server_(server), thread_(thread) {}
 
-ListenerConnection::~ListenerConnection() { thread_.ReleaseBuffer(GrownBufferBytes()); }
+ListenerConnection::~ListenerConnection() {
+  if (GrownBufferBytes() > 0) thread_.ReleaseBuffer(GrownBufferBytes());
+}
 
 void ListenerConnection::Begin(ListenerIoThread::Connections::iterator slot) {
   slot_ = slot;
