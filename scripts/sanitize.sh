@@ -29,7 +29,10 @@ ENGINE_LIBRARIES=$(find /usr/lib -path '*firebird*' \( -name libEngine12.so -o -
 export QT_QPA_PLATFORM=offscreen
 export TSAN_OPTIONS="suppressions=$SUPPRESSIONS/tsan.supp second_deadlock_stack=1 history_size=4"
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 check_initialization_order=1"
-export LSAN_OPTIONS="suppressions=$SUPPRESSIONS/lsan.supp print_suppressions=0"
+# The leak checker crashes walking the thread-local storage of the libraries the Firebird client
+# opens at run time, so thread-local storage is not taken as roots: that can add leak reports,
+# never hide one.
+export LSAN_OPTIONS="suppressions=$SUPPRESSIONS/lsan.supp print_suppressions=0 use_tls=0"
 export UBSAN_OPTIONS="print_stacktrace=1 halt_on_error=1 suppressions=$SUPPRESSIONS/ubsan.supp"
 
 build() {  # folder, sanitizers, targets...

@@ -94,7 +94,9 @@ void DueTestPass(int count) {
         return PassBatch(passes, [&] {
           const model::TDateTime now = model::Now();
           int due = 0;
-          for (const TPlainJob& job : plain) due += now >= job.NextRunTime && (job.Selected || job.RunNow) && job.Running != 1;
+          for (const TPlainJob& job : plain) {
+            due += now >= job.NextRunTime && (job.Selected || job.RunNow) && job.Running != 1;
+          }
           dueSeen = dueSeen + due;
         });
       },
@@ -176,8 +178,7 @@ void RoundTrip(const std::string& agentPort) {
   bench::TRoundTable table(
       "round trip, " + std::to_string(kRoundTripJobs) +
           " heartbeat jobs due at once, pacing 0, beside a job update + commit and a result insert + commit per answer",
-      {{"answers per second", "/s"}, {"due-to-stored p50", "ms"},
-       {"due-to-stored p99", "ms"}});
+      {{"answers per second", "/s"}, {"due-to-stored p50", "ms"}, {"due-to-stored p99", "ms"}});
   table.Run(
       kRoundTripRounds,
       [&] {
@@ -194,7 +195,9 @@ void RoundTrip(const std::string& agentPort) {
       [&] { return RoundTripBatch(core, view); });
   table.Print();
   core.Close();
-  while (!core.CloseCompleted()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  while (!core.CloseCompleted()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  }
 }
 
 int Run(int argc, char** argv) {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "bench/common/CpuPinning.h"
 #include "bench/common/OperationBatch.h"
 #include "bench/common/RoundTable.h"
 #include "bench/db_bench/FloorStatements.h"
+#include "bench/db_bench/PinnedEmbeddedConsole.h"
 #include "bench/db_bench/RawClient.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DateTime.h"
@@ -117,7 +117,10 @@ void Loads(TDBInterface& dbi, harlune::bench::RawClient& raw) {
                    {{"load", "ms"}});
   jobs.Run(
       kLoadRounds,
-      [&] { return LoadBatch([&] { return raw.FetchAll("SELECT * FROM HLJobs WHERE Deleted = 'F' ORDER BY Name ASCENDING"); }, floorRows); },
+      [&] {
+        return LoadBatch([&] { return raw.FetchAll("SELECT * FROM HLJobs WHERE Deleted = 'F' ORDER BY Name ASCENDING"); },
+                         floorRows);
+      },
       [&] {
         return LoadBatch(
             [&] {
@@ -131,17 +134,11 @@ void Loads(TDBInterface& dbi, harlune::bench::RawClient& raw) {
 }
 
 int Run() {
-  const harlune::bench::TCpuPlan cpus = harlune::bench::PlanCpus();
-  harlune::bench::PinCurrentThread(cpus.Client);  // the engine runs in this process: all of it on these CPUs
-  const harlune::bench::ScratchFolder folder("harlune-db-bench");
-  const std::string path = harlune::bench::PrepareEmbeddedConsole(folder);
-
-  TDBInterface dbi("HarluneAdmin");
-  dbi.CreateOrUpgradeDatabase(true);  // forced writes, the engine's default
-  dbi.Connect();
-  harlune::bench::RawClient raw(path);
-  std::printf("Embedded Firebird, forced writes on, database %s, on %s\n\n", path.c_str(),
-              harlune::bench::DescribeCpus(cpus.Client).c_str());
+  harlune::bench::TPinnedEmbeddedConsole console("harlune-db-bench");
+  TDBInterface& dbi = console.DB;
+  harlune::bench::RawClient raw(console.Path);
+  console.PrintHeading();
+  std::printf("\n");
   Inserts(dbi, raw);
   Fill(raw);
   Loads(dbi, raw);

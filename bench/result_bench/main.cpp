@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "bench/common/CpuPinning.h"
 #include "bench/common/OperationBatch.h"
 #include "bench/common/RoundTable.h"
 #include "bench/db_bench/FloorStatements.h"
+#include "bench/db_bench/PinnedEmbeddedConsole.h"
 #include "bench/db_bench/RawClient.h"
 #include "console/core/JobResultHandler.h"
 #include "console/core/LogList.h"
@@ -122,23 +122,17 @@ class TAnswerSequence {
 };
 
 int Run() {
-  const harlune::bench::TCpuPlan cpus = harlune::bench::PlanCpus();
-  harlune::bench::PinCurrentThread(cpus.Client);  // the engine runs in this process: all of it on these CPUs
-  const harlune::bench::ScratchFolder folder("harlune-result-bench");
-  const std::string path = harlune::bench::PrepareEmbeddedConsole(folder);
-  TDBInterface db("HarluneAdmin");
-  db.CreateOrUpgradeDatabase(true);  // forced writes, the engine's default
-  db.Connect();
+  harlune::bench::TPinnedEmbeddedConsole console("harlune-result-bench");
+  TDBInterface& db = console.DB;
   AddJobs(db);
-  std::printf("Embedded Firebird, forced writes on, database %s, on %s\n", path.c_str(),
-              harlune::bench::DescribeCpus(cpus.Client).c_str());
+  console.PrintHeading();
   std::printf("%d jobs (types 1, 6, 8, 9, 13, 16) with alarm rules, every tenth notifying 2 users\n\n", kJobs);
 
   harlune::model::THLAdminCB settings;
   harlune::core::TLogList log(settings, harlune::model::TDateTimeTextContext::System());
   NullView view;
   harlune::core::TJobResultHandler handler(db, harlune::model::Now, log, view);
-  harlune::bench::RawClient raw(path);
+  harlune::bench::RawClient raw(console.Path);
   TAnswerSequence answers(db);
   std::size_t floorAnswers = 0;
 

@@ -15,7 +15,9 @@ namespace harlune::core {
 
 TMainThreadQueue::TMainThreadQueue(QObject* parent) : QObject(parent) {
   Wakeup = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-  if (Wakeup < 0) throw std::runtime_error(std::string("Cannot create the main thread's wake-up: ") + std::strerror(errno));
+  if (Wakeup < 0) {
+    throw std::runtime_error(std::string("Cannot create the main thread's wake-up: ") + std::strerror(errno));
+  }
   Notifier = std::make_unique<QSocketNotifier>(Wakeup, QSocketNotifier::Read);
   QObject::connect(Notifier.get(), &QSocketNotifier::activated, this, [this] { Drain(); });
 }
