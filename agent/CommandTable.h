@@ -1,6 +1,6 @@
 #pragma once
-// The agent's commands: one row per command id with its component name and handler.
-// Handlers may raise; the daemon logs the message and still sends the answer.
+// The agent's commands: one row per command id with its component name, handler and the lane
+// it runs on. Handlers may raise; the daemon logs the message and still sends the answer.
 
 #include <cstdint>
 #include <span>
@@ -8,8 +8,8 @@
 
 #include "agent/AgentContext.h"
 #include "agent/AgentControl.h"
+#include "agent/CommandLanes.h"
 #include "platform/messaging/CommandMessage.h"
-#include "platform/messaging/Listener.h"
 
 namespace harlune::agent {
 
@@ -18,16 +18,13 @@ struct CommandRow {
   int32_t id;
   std::string_view component;  // e.g. "cmdPing"
   void (*handler)(Context&, messaging::CommandMessage&);
+  CommandLane lane = CommandLane::Slow;
 };
 
 using AgentCommandHandler = void (*)(AgentContext&, messaging::CommandMessage&);
 using AgentCommand = CommandRow<AgentContext>;
 
-// A control command also says where it runs: Inline for one that never blocks, so that it
-// never waits behind slow checks.
-struct ControlCommand : CommandRow<AgentControl> {
-  messaging::Dispatch dispatch;
-};
+using ControlCommand = CommandRow<AgentControl>;
 
 // The checks that look at this PC (ping, files, folders, disks, processor, memory, web, probes).
 std::span<const AgentCommand> CheckCommands();

@@ -54,14 +54,14 @@ void cmdShutdownAgentCmdCall(AgentControl& agent, CommandMessage& message) {
   message.afterAnswer = [&agent] { agent.StopAgentService(); };
 }
 
-using messaging::Dispatch;
+constexpr CommandLane kControl = CommandLane::Control;
 
 constexpr std::array<ControlCommand, 5> kControlCommands = {{
-    {{protocol::cmd::AgentHeartBeat, "cmdAgentHeartBeat", cmdAgentHeartBeatCmdCall}, Dispatch::Inline},
-    {{protocol::cmd::GetAgentVersion, "cmdGetAgentVersion", cmdGetAgentVersionCmdCall}, Dispatch::Pool},
-    {{protocol::cmd::EnableLogging, "cmdEnableLogging", cmdEnableLoggingCmdCall}, Dispatch::Pool},
-    {{protocol::cmd::DisableLogging, "cmdDisableLogging", cmdDisableLoggingCmdCall}, Dispatch::Pool},
-    {{protocol::cmd::ShutdownAgent, "cmdShutdownAgent", cmdShutdownAgentCmdCall}, Dispatch::Pool},
+    {protocol::cmd::AgentHeartBeat, "cmdAgentHeartBeat", cmdAgentHeartBeatCmdCall, kControl},
+    {protocol::cmd::GetAgentVersion, "cmdGetAgentVersion", cmdGetAgentVersionCmdCall, kControl},
+    {protocol::cmd::EnableLogging, "cmdEnableLogging", cmdEnableLoggingCmdCall, kControl},
+    {protocol::cmd::DisableLogging, "cmdDisableLogging", cmdDisableLoggingCmdCall, kControl},
+    {protocol::cmd::ShutdownAgent, "cmdShutdownAgent", cmdShutdownAgentCmdCall, kControl},
 }};
 
 }  // namespace

@@ -34,24 +34,33 @@ bool THarluneAgentDaemon::DataModuleStart() {
   messaging::ListenerOptions options;
   options.profileId = protocol::ProfileIdentifier();
   options.log = [this](const std::string& text) { Log(text); };
+  options.workerThreads = 1;  // every command runs on its lane, none on the listener's own pool
+  lanes_ = std::make_unique<CommandLanes>();
   auto listener = std::make_unique<messaging::Listener>(std::move(options));
-  for (const ControlCommand& command : ControlCommands()) {
-    RegisterCommand(*listener, command.id, command.handler, command.dispatch);
-  }
-  for (const AgentCommand& command : checks_) {
-    RegisterCommand(*listener, command.id, command.handler, messaging::Dispatch::Pool);
-  }
+  for (const ControlCommand& command : ControlCommands()) RegisterCommand(*listener, command);
+  for (const AgentCommand& command : checks_) RegisterCommand(*listener, command);
   listener->Start(address_, port_);
   listener_ = std::move(listener);
   return listener_->IsListening();
 }
 
 bool THarluneAgentDaemon::DataModuleStop() {
+  if (lanes_) lanes_->Close();
+  return StopListener();
+}
+
+bool THarluneAgentDaemon::DataModuleStopWithin(std::chrono::milliseconds limit) {
+  if (lanes_ && !lanes_->Close(limit)) return false;
+  return StopListener();
+}
+
+bool THarluneAgentDaemon::StopListener() {
   if (listener_) {
     listener_->Stop();
     if (listener_->IsListening()) return false;
     listener_.reset();
   }
+  lanes_.reset();
   return true;
 }
 
@@ -81,15 +90,14 @@ void THarluneAgentDaemon::WithSharedState(const std::function<void(AgentSharedSt
 void THarluneAgentDaemon::StopAgentService() { stopService_(*this); }
 
 template <class Context>
-void THarluneAgentDaemon::RegisterCommand(messaging::Listener& listener, int32_t id,
-                                          void (*handler)(Context&, messaging::CommandMessage&),
-                                          messaging::Dispatch dispatch) {
+void THarluneAgentDaemon::RegisterCommand(messaging::Listener& listener, const CommandRow<Context>& command) {
+  auto handler = command.handler;
   listener.RegisterHandler(
-      id,
+      command.id,
       [this, handler](messaging::CommandMessage& message) {
         RunHandler([this, handler, &message] { handler(*this, message); });
       },
-      dispatch);
+      [lanes = lanes_.get(), lane = command.lane](std::function<void()> work) { lanes->Run(lane, std::move(work)); });
 }
 
 void THarluneAgentDaemon::RunHandler(const std::function<void()>& call) {

@@ -1,7 +1,8 @@
 #pragma once
-// The agent's service data module: the listener with one handler per command, the one lock
-// over the shared state (logging flag, settings, log), start and stop.
+// The agent's service data module: the listener with one handler per command, each run on its
+// command's lane, the one lock over the shared state (logging flag, settings, log), start and stop.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,7 @@
 
 #include "agent/AgentControl.h"
 #include "agent/AgentSharedState.h"
+#include "agent/CommandLanes.h"
 #include "agent/CommandTable.h"
 #include "platform/messaging/Listener.h"
 #include "protocol/Protocol.h"
@@ -37,6 +39,10 @@ class THarluneAgentDaemon final : public AgentControl {
   bool DataModuleStart();
   // Switches the listener off and waits for running handlers; returns whether it is off.
   bool DataModuleStop();
+  // As DataModuleStop, but gives the handlers under way at most limit. False when some are
+  // still running: they are abandoned, and the process must then end without destroying the
+  // daemon (the listener is left on for them).
+  bool DataModuleStopWithin(std::chrono::milliseconds limit);
 
   // The port the listener is bound to (the chosen one when started on port "0"); 0 when off.
   uint16_t ListeningPort() const;
@@ -54,8 +60,8 @@ class THarluneAgentDaemon final : public AgentControl {
 
  private:
   template <class Context>
-  void RegisterCommand(messaging::Listener& listener, int32_t id,
-                       void (*handler)(Context&, messaging::CommandMessage&), messaging::Dispatch dispatch);
+  void RegisterCommand(messaging::Listener& listener, const CommandRow<Context>& command);
+  bool StopListener();
   void RunHandler(const std::function<void()>& call);
 
   const std::string address_;
@@ -64,6 +70,7 @@ class THarluneAgentDaemon final : public AgentControl {
   mutable std::mutex lock_;  // the one lock over state_
   AgentSharedState state_;
   StopServiceFunction stopService_;
+  std::unique_ptr<CommandLanes> lanes_;  // made before the listener and ended after it
   std::unique_ptr<messaging::Listener> listener_;
 };
 

@@ -17,7 +17,9 @@ inline constexpr std::chrono::milliseconds kServiceToolLimit{30000};
 inline constexpr std::chrono::milliseconds kPackageToolLimit{60000};
 inline constexpr std::chrono::milliseconds kProcessToolLimit{30000};
 
-// The unit is active and its sub-state is running ("systemctl show" for that one unit).
+// The unit of that one name (its Id or one of its names is the name, or the name + ".service")
+// is active and its sub-state is running ("systemctl show" for that unit; a pattern or another
+// unit's lines never count).
 std::optional<bool> IsServiceRunning(AgentContext& agent, const std::string& serviceName,
                                      std::chrono::milliseconds timeLimit = kServiceToolLimit);
 
@@ -26,7 +28,8 @@ std::optional<bool> IsServiceRunning(AgentContext& agent, const std::string& ser
 std::optional<bool> IsHotfixInstalled(AgentContext& agent, const std::string& hotfixId,
                                       std::chrono::milliseconds timeLimit = kPackageToolLimit);
 
-// The name occurs (case-sensitive) in the command line of a running process; an empty name matches nothing.
+// The name occurs (case-sensitive) in the executable's file name of a running process (the whole
+// file name, never the process's arguments); an empty name matches nothing.
 std::optional<bool> IsProcessRunning(AgentContext& agent, const std::string& processName,
                                      std::chrono::milliseconds timeLimit = kProcessToolLimit);
 

@@ -4,6 +4,8 @@
 #include <signal.h>
 #include <systemd/sd-daemon.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -17,6 +19,8 @@ namespace {
 using harlune::agent::THarluneAgentDaemon;
 
 constexpr const char* kApplicationTitle = "Daemon application";
+// How long a stop waits for the checks under way before it ends without them.
+constexpr std::chrono::milliseconds kChecksStopLimit{1000};
 
 enum class Switch { None, Install, Uninstall, Run, Unknown };
 
@@ -55,7 +59,11 @@ int Run() {
   int received = 0;
   sigwait(&stopSignals, &received);
   sd_notify(0, "STOPPING=1");
-  return daemon.DataModuleStop() ? 0 : 1;
+  if (!daemon.DataModuleStopWithin(kChecksStopLimit)) {
+    // Checks still waiting on the network or a tool are abandoned with the process.
+    std::_Exit(0);
+  }
+  return 0;
 }
 
 }  // namespace

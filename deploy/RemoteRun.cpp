@@ -1,9 +1,12 @@
 #include "deploy/RemoteRun.h"
 
 #include <algorithm>
+#include <cctype>
+#include <initializer_list>
 #include <stdexcept>
 
-#include "console/core/DeploymentRules.h"
+#include "platform/system/PlainHostName.h"
+#include "protocol/DeployToolExitCodes.h"
 
 namespace harlune::deploy {
 
@@ -22,7 +25,42 @@ bool IsPlainUserName(const std::string& user) {
   });
 }
 
-const std::vector<std::string> kSshOptions{"-o", "BatchMode=yes", "-o", "ConnectTimeout=30"};
+const std::vector<std::string> kSshOptions{"-o", "BatchMode=yes", "-o", "ConnectTimeout=30", "-o",
+                                           "StrictHostKeyChecking=accept-new"};
+
+bool Holds(const std::string& text, std::initializer_list<const char*> phrases) {
+  return std::any_of(phrases.begin(), phrases.end(), [&](const char* phrase) { return text.find(phrase) != std::string::npos; });
+}
+
+// ssh's own failures: it exits with 255 and says why on standard error.
+int ConnectionFailureCode(TRemoteStep step, const std::string& errors) {
+  namespace code = protocol::exitcode;
+  if (Holds(errors, {"REMOTE HOST IDENTIFICATION HAS CHANGED", "has changed and you have requested strict checking"})) {
+    return code::RemoteHostKeyChanged;
+  }
+  if (Holds(errors, {"Host key verification failed."})) return code::RemoteHostKeyUnknown;
+  if (Holds(errors, {"Permission denied ("})) return code::RemoteLoginRefused;
+  if (Holds(errors, {"Could not resolve hostname", "Connection refused", "Connection timed out", "No route to host",
+                     "Network is unreachable"})) {
+    return code::RemoteHostUnreachable;
+  }
+  return step == TRemoteStep::Copy ? code::RemoteCopyFailed : code::RemoteConnectionFailed;
+}
+
+// The fingerprint line that follows ssh's "The fingerprint for the ... key sent by the remote host is".
+std::string ShownKey(const std::string& errors) {
+  const auto intro = errors.find("key sent by the remote host is");
+  if (intro == std::string::npos) return {};
+  const auto start = errors.find('\n', intro);
+  if (start == std::string::npos) return {};
+  const auto end = errors.find('\n', start + 1);
+  std::string key = errors.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+  while (!key.empty() && (key.back() == '.' || key.back() == '\r')) key.pop_back();
+  const bool plain = !key.empty() && key.size() < 100 && std::all_of(key.begin(), key.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == ':' || c == '+' || c == '/' || c == '=';
+  });
+  return plain ? key : std::string();
+}
 
 }  // namespace
 
@@ -31,7 +69,7 @@ TRemoteRunRequest ParseRemoteRunArguments(const std::vector<std::string>& argume
   std::size_t index = 0;
   if (arguments.empty() || arguments[0].rfind("\\\\", 0) != 0) throw std::runtime_error("The first argument must be \\\\host");
   request.Host = arguments[index++].substr(2);
-  if (!core::IsPlainHostName(request.Host)) throw std::runtime_error("Not a plain host name or address: " + request.Host);
+  if (!platform::IsPlainHostName(request.Host)) throw std::runtime_error("Not a plain host name or address: " + request.Host);
   for (; index < arguments.size(); ++index) {
     const std::string& word = arguments[index];
     if (word == "-h" || word == "-c" || word == "-f") continue;
@@ -74,12 +112,56 @@ std::vector<std::string> CopyArguments(const TRemoteRunRequest& request, const s
 }
 
 std::vector<std::string> RunArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
-  std::string command = "chmod 700 " + ShellQuoted(remoteName) + " && sudo -S -p '' ./" + ShellQuoted(remoteName);
+  // sudo's messages in the C locale, so that a refused password reads the same on every host.
+  std::string command = "chmod 700 " + ShellQuoted(remoteName) + " && LC_ALL=C sudo -S -p '' ./" + ShellQuoted(remoteName);
   for (const auto& argument : request.Arguments) command += " " + ShellQuoted(argument);
   command += "; rc=$?; rm -f " + ShellQuoted(remoteName) + "; exit $rc";
   std::vector<std::string> argv(kSshOptions);
   argv.insert(argv.end(), {"-l", request.UserName, "--", request.Host, command});
   return argv;
+}
+
+int RemoteFailureCode(TRemoteStep step, int exitCode, const std::string& errorOutput) {
+  namespace code = protocol::exitcode;
+  if (exitCode == 0) return code::Done;
+  if (exitCode == 255 || exitCode < 0) return ConnectionFailureCode(step, errorOutput);
+  if (step == TRemoteStep::Copy) return code::RemoteCopyFailed;
+  if (Holds(errorOutput, {"incorrect password attempt", "Sorry, try again.", "no password was provided",
+                          "a password is required"})) {
+    return code::RemoteSudoRefusedPassword;
+  }
+  if (Holds(errorOutput, {"is not in the sudoers file", "is not allowed to run sudo", "may not run sudo",
+                          "sudo: command not found", "sudo: not found"})) {
+    return code::RemoteSudoNotAllowed;
+  }
+  return code::RemoteProgramFailed;
+}
+
+std::string RemoteFailureLine(int code, const std::string& host, int exitCode, const std::string& errorOutput) {
+  namespace c = protocol::exitcode;
+  switch (code) {
+    case c::RemoteHostKeyUnknown:
+      return "the host key of " + host + " is not known and could not be learnt";
+    case c::RemoteHostKeyChanged: {
+      const std::string key = ShownKey(errorOutput);
+      return "the host key of " + host + " has changed" + (key.empty() ? "" : " (it now shows " + key + ")") +
+             ": refused; remove the old key from known_hosts only when the PC was set up again";
+    }
+    case c::RemoteHostUnreachable:
+      return host + " cannot be reached over ssh";
+    case c::RemoteLoginRefused:
+      return "login refused by " + host;
+    case c::RemoteSudoRefusedPassword:
+      return "sudo on " + host + " refused the password";
+    case c::RemoteSudoNotAllowed:
+      return "the login may not use sudo on " + host;
+    case c::RemoteCopyFailed:
+      return "unable to copy the program to " + host;
+    case c::RemoteConnectionFailed:
+      return "the ssh connection to " + host + " failed";
+    default:
+      return "the program ended on " + host + " with exit code " + std::to_string(exitCode);
+  }
 }
 
 }  // namespace harlune::deploy

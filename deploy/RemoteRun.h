@@ -27,9 +27,22 @@ std::string ResolveProgram(const std::string& program, const std::string& runner
 std::string ShellQuoted(const std::string& word);
 
 // scp's and ssh's arguments (without the program itself) for copying the program to remoteName
-// in the login's home folder and running it there through sudo -S, removing it afterwards.
+// in the login's home folder and running it there through sudo -S, removing it afterwards. A host
+// key that ssh has never seen is learnt at the first contact; a key other than the learnt one is
+// refused.
 std::vector<std::string> CopyArguments(const TRemoteRunRequest& request, const std::string& localProgram,
                                        const std::string& remoteName);
 std::vector<std::string> RunArguments(const TRemoteRunRequest& request, const std::string& remoteName);
+
+// Which step failed: copying the program (scp) or running it (ssh).
+enum class TRemoteStep { Copy, Run };
+
+// The runner's exit code (protocol/DeployToolExitCodes.h) for a step that ended with exitCode and
+// wrote errorOutput on standard error; 0 for exit code 0.
+int RemoteFailureCode(TRemoteStep step, int exitCode, const std::string& errorOutput);
+
+// The runner's own line for a failure: what went wrong, naming the host (and the key that a
+// host with a changed key now shows, as ssh printed it).
+std::string RemoteFailureLine(int code, const std::string& host, int exitCode, const std::string& errorOutput);
 
 }  // namespace harlune::deploy

@@ -1,7 +1,7 @@
 // psexec.exe: copies a program to a remote host over scp and runs it there with administrator
-// rights through ssh and sudo -S. The password is the first line of standard input.
-
-#include <unistd.h>
+// rights through ssh and sudo -S. The password is the first line of standard input. On failure it
+// prints what went wrong and the last lines that ssh, scp, sudo or the program wrote, and ends
+// with one of the exit codes of protocol/DeployToolExitCodes.h.
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,11 +9,18 @@
 #include <random>
 #include <string>
 
-#include "console/core/DeploymentRunner.h"
 #include "deploy/RemoteRun.h"
 #include "platform/system/ProcessRunner.h"
+#include "platform/system/Secret.h"
+#include "platform/system/ToolErrorLines.h"
+#include "protocol/DeployToolExitCodes.h"
 
 namespace {
+
+namespace code = harlune::protocol::exitcode;
+
+constexpr std::size_t kShownToolLines = 6;
+const auto kStepTimeLimit = std::chrono::minutes(30);
 
 std::string Tool(const char* variable, const char* fallback) {
   const char* value = std::getenv(variable);
@@ -28,37 +35,64 @@ std::string RandomRemoteName() {
   return name;
 }
 
+// The password: the first line of standard input.
+std::string ReadPassword() {
+  std::string line;
+  std::getline(std::cin, line);
+  return line;
+}
+
+// The exit code for a finished step; on failure what went wrong is printed first.
+int Report(harlune::deploy::TRemoteStep step, const std::string& host, const harlune::platform::ProcessResult& result,
+           const std::string& password) {
+  using namespace harlune;
+  std::string errors = result.errorOutput;
+  platform::HideSecret(errors, password);
+  const int failure = deploy::RemoteFailureCode(step, result.exitCode, errors);
+  if (failure == code::Done) return failure;
+  std::cerr << "psexec: " << deploy::RemoteFailureLine(failure, host, result.exitCode, errors) << "\n";
+  if (result.timedOut) std::cerr << "psexec: stopped after " << kStepTimeLimit.count() << " minutes\n";
+  for (const auto& line : platform::LastToolErrorLines(errors, kShownToolLines)) std::cerr << line << "\n";
+  platform::WipeSecret(errors);
+  return failure;
+}
+
 int Run(const std::vector<std::string>& arguments) {
   using namespace harlune;
-  const auto request = deploy::ParseRemoteRunArguments(arguments);
+  deploy::TRemoteRunRequest request;
+  try {
+    request = deploy::ParseRemoteRunArguments(arguments);
+  } catch (const std::exception& error) {
+    std::cerr << "psexec: " << error.what() << "\n";
+    return code::RemoteInvalidName;
+  }
   const auto runnerFolder = std::filesystem::canonical("/proc/self/exe").parent_path().string();
   const auto program = deploy::ResolveProgram(request.Program, runnerFolder);
-  if (!std::filesystem::is_regular_file(program)) throw std::runtime_error("Unable to find " + program);
-  std::string password;
-  std::getline(std::cin, password);
+  if (!std::filesystem::is_regular_file(program)) {
+    std::cerr << "psexec: unable to find " << program << "\n";
+    return code::RemoteToolMissing;
+  }
+  const platform::TSecretText password(ReadPassword());
   const auto remoteName = RandomRemoteName();
-  const auto limit = std::chrono::minutes(30);
 
   std::vector<std::string> copy{Tool("HARLUNE_SCP_PROGRAM", "/usr/bin/scp")};
   for (auto& word : deploy::CopyArguments(request, program, remoteName)) copy.push_back(std::move(word));
-  const auto copied = platform::RunProcess(copy, "/dev/null", limit);
-  if (!copied.started || copied.exitCode != 0) {
-    core::WipeSecret(password);
-    std::cerr << "psexec: unable to copy " << program << " to " << request.Host << "\n";
-    return copied.exitCode > 0 ? copied.exitCode : 1;
+  const auto copied = platform::RunProcessKeepingErrors(copy, std::nullopt, "/dev/null", kStepTimeLimit);
+  if (!copied.started) {
+    std::cerr << "psexec: unable to start " << copy.front() << "\n";
+    return code::RemoteToolMissing;
   }
+  if (const int failure = Report(deploy::TRemoteStep::Copy, request.Host, copied, password.Text)) return failure;
+
   std::vector<std::string> run{Tool("HARLUNE_SSH_PROGRAM", "/usr/bin/ssh")};
   for (auto& word : deploy::RunArguments(request, remoteName)) run.push_back(std::move(word));
-  std::string input = password + "\n";
-  core::WipeSecret(password);
-  const auto ran = platform::RunProcessWithInput(run, input, "/dev/null", limit);
-  core::WipeSecret(input);
+  const platform::TSecretText input(password.Text + "\n");
+  const auto ran = platform::RunProcessKeepingErrors(run, input.Text, "/dev/null", kStepTimeLimit);
   if (!ran.started) {
     std::cerr << "psexec: unable to start " << run.front() << "\n";
-    return 1;
+    return code::RemoteToolMissing;
   }
-  if (ran.exitCode != 0) std::cerr << "psexec: the program ended with exit code " << ran.exitCode << "\n";
-  return ran.exitCode < 0 ? 1 : ran.exitCode;
+  return Report(deploy::TRemoteStep::Run, request.Host, ran, password.Text);
 }
 
 }  // namespace
@@ -68,6 +102,6 @@ int main(int argc, char** argv) {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {
     std::cerr << "psexec: " << error.what() << "\n";
-    return 2;
+    return code::RemoteConnectionFailed;
   }
 }

@@ -1,6 +1,8 @@
 // HLAgentSetup.exe: installs or upgrades the Harlune Agent service on this PC from the agent
 // program it carries. "/VERYSILENT" prints nothing but errors; without it the steps are shown.
-// It never asks anything.
+// It never asks anything. Exit codes: protocol/DeployToolExitCodes.h.
+
+#include <sys/stat.h>
 
 #include <iostream>
 #include <sstream>
@@ -8,8 +10,11 @@
 
 #include "deploy/AgentInstaller.h"
 #include "deploy/AgentPayload.h"
+#include "protocol/DeployToolExitCodes.h"
 
 int main(int argc, char** argv) {
+  namespace code = harlune::protocol::exitcode;
+  ::umask(022);  // the caller's umask must not open what is installed to others
   bool silent = false;
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
@@ -17,7 +22,7 @@ int main(int argc, char** argv) {
       silent = true;
     } else {
       std::cerr << "HLAgentSetup: unknown argument " << word << "\nUsage: HLAgentSetup.exe [/VERYSILENT]\n";
-      return 2;
+      return code::SetupUnknownArgument;
     }
   }
   try {
@@ -25,9 +30,9 @@ int main(int argc, char** argv) {
     std::ostringstream quiet;
     harlune::deploy::InstallAgent(program, harlune::deploy::InstallFolder(), silent ? quiet : std::cout);
     if (!silent) std::cout << "Harlune Agent installed\n";
-    return 0;
+    return code::Done;
   } catch (const std::exception& error) {
     std::cerr << "HLAgentSetup: " << error.what() << "\n";
-    return 1;
+    return code::SetupFailed;
   }
 }

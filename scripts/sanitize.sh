@@ -27,6 +27,11 @@ ENGINE_LIBRARIES=$(find /usr/lib -path '*firebird*' \( -name libEngine12.so -o -
   2>/dev/null | sort | paste -s -d ' ')
 
 export QT_QPA_PLATFORM=offscreen
+# The embedded engine's locks of this run in a folder of its own, as in scripts/run-tests.sh.
+if [[ -z ${FIREBIRD_LOCK:-} ]]; then
+  export FIREBIRD_LOCK="$(mktemp -d "${TMPDIR:-/tmp}/harlune-fblock-XXXXXX")"
+  trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
+fi
 export TSAN_OPTIONS="suppressions=$SUPPRESSIONS/tsan.supp second_deadlock_stack=1 history_size=4"
 export ASAN_OPTIONS="detect_leaks=1 strict_init_order=1 check_initialization_order=1"
 # The leak checker crashes walking the thread-local storage of the libraries the Firebird client

@@ -71,5 +71,6 @@ void RunFolderSizeFigures();
 void RunMeasurementFigures();
 void RunProbeFigures();
 void RunHeartbeatFigures();
+void RunLaneFigures();
 
 }  // namespace harlune::bench

@@ -1,5 +1,6 @@
-// Figures for the agent's checks: folder walk against du, processor and memory measurement,
-// probe latency, heartbeat latency while slow checks run.
+// Figures for the agent's checks: control and quick commands behind hanging checks (first, as
+// its agents are forked before any thread starts), folder walk against du, processor and
+// memory measurement, probe latency, heartbeat latency while slow checks run.
 
 #include <cstdio>
 #include <exception>
@@ -9,6 +10,7 @@
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
+    harlune::bench::RunLaneFigures();
     harlune::bench::RunFolderSizeFigures();
     harlune::bench::RunMeasurementFigures();
     harlune::bench::RunProbeFigures();

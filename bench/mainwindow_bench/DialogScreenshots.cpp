@@ -45,7 +45,8 @@ class TSampleDeployEnvironment : public core::TDeployWizardEnvironment {
   bool AgentExists(const std::string&) override { return false; }
   void AddAgent(const std::string&) override {}
   bool FileExists(const std::string&) override { return true; }
-  int RunSetup(const std::string&) override { return 0; }
+  bool CanGetRootRights() override { return true; }
+  core::TSetupRun RunSetup(const std::string&) override { return {}; }
   bool PingHost(const std::string&) override { return true; }
   void SaveDomainUser(const std::string&) override {}
   void OpenProductSite() override {}

@@ -56,7 +56,6 @@ struct TAdminCoreOptions {
   std::chrono::milliseconds ClosingPoll{50};  // between two looks of the closing wait
   // The closing wait gives up on answers after the job time-out and this much more.
   std::chrono::milliseconds ClosingGrace{10000};
-  std::chrono::milliseconds NotificationWaitLimit{30000};  // closing waits this long for a mail run
   std::function<model::TDateTime()> Clock = model::Now;
   model::TFormatSettings Format = model::TFormatSettings::FromLocale();
   platform::SmtpOptions Smtp;
@@ -108,8 +107,10 @@ class TAdminCore : public QObject {
   // ---- Start-up and closing ----
   // Runs the start-up sequence on the first activation; later activations do nothing.
   void FormActivate();
-  // The closing wait: true when the window may close now; otherwise the wait runs on and, once
-  // nothing is awaited any more, saves the layout and calls the view's CloseWindow.
+  // The closing sequence: true when the window may close now. The first request stops the mail
+  // run and starts the wait, which runs on from timers and, once nothing is awaited any more,
+  // saves the layout and calls the view's CloseWindow. A request during the wait is answered in
+  // the window's caption with what it waits for.
   bool FormCloseQuery();
   bool CloseCompleted() const { return ClosingDone; }
   // Asks the window to close (runs the closing wait).
@@ -196,6 +197,9 @@ class TAdminCore : public QObject {
 
   void RunStartUp();
   bool SetUpDatabase();
+  bool RunDatabaseWizardRoad(bool locationWasEmpty);
+  enum class TConnectOutcome { Connected, InUse, Failed };
+  TConnectOutcome ConnectOrTell();
   void LoadAndShowLists();
   void StartMasterWork();
   void CreateFirstUser();
@@ -218,8 +222,13 @@ class TAdminCore : public QObject {
   void PostJobResult(const TJobResultRec& rec);
   void HandleJobResult(const TJobResultRec& rec);
 
+  // The waiting line of the first job or action that awaits its answer (each logged once per
+  // closing); empty when none does.
+  std::string AwaitedAnswer();
   void CheckClosing();
+  void ShowClosingWait();
   void FinishClosing();
+  std::string MainCaption() const;
 
   std::string AgentNameOf(int32_t agentId);
 
@@ -241,6 +250,10 @@ class TAdminCore : public QObject {
   bool ClosingDone = false;
   bool JobWaitLogged = false;
   bool ActionWaitLogged = false;
+  bool AnswersGivenUp = false;   // the answers' deadline passed: only the mail run is waited for
+  bool CloseAskedAgain = false;  // a close request came during the wait
+  std::string ClosingWait;       // what the last look of the wait found to wait for
+  std::string ClosingCaptionShown;
   std::chrono::steady_clock::time_point ClosingDeadline;
 
   // Destroyed in reverse order: the sender first (its last completions may still name jobs),

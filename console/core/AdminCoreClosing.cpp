@@ -1,5 +1,6 @@
-// The closing wait: the console stops sending and closes once no job and no action awaits its
-// agent's answer (bounded by the job time-out), after the notification run under way has ended.
+// The closing sequence: the console stops sending and stops its mail run at once, then closes once
+// no job and no action awaits its agent's answer (bounded by the job time-out) and the mail run has
+// ended. Every wait is a state looked at again from a timer; nothing here blocks the main thread.
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
@@ -13,10 +14,17 @@ void TAdminCore::Close() {
 
 bool TAdminCore::FormCloseQuery() {
   if (ClosingDone) return true;
-  if (ClosingStarted) return false;
+  if (ClosingStarted) {
+    // Asked again while waiting: the window says what it waits for, and keeps saying it.
+    CloseAskedAgain = true;
+    ShowClosingWait();
+    return false;
+  }
   ClosingStarted = true;
   Closing = true;
   tmrRunJobs.stop();
+  // The transfer under way ends at once; the rows not yet sent stay for the next start.
+  if (NotificationThread) NotificationThread->StopRuns();
   Log->AddLogEntry(2, std::string(text::kShuttingDown));
   const int64_t timeoutMs = static_cast<int64_t>(Settings->JobCommandTimeout) * protocol::kMillisecondsPerSecond;
   ClosingDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) + Options.ClosingGrace;
@@ -24,41 +32,52 @@ bool TAdminCore::FormCloseQuery() {
   return false;
 }
 
-void TAdminCore::CheckClosing() {
-  bool waiting = false;
+std::string TAdminCore::AwaitedAnswer() {
   if (DBInterface) {
     const model::THLJobList& jobs = DBInterface->JobList;
-    for (int32_t i = 0; i < jobs.Count() && !waiting; ++i) {
+    for (int32_t i = 0; i < jobs.Count(); ++i) {
       if (jobs.GetItem(i).Running != 1) continue;
-      waiting = true;
-      if (!JobWaitLogged) Log->AddLogEntry(2, text::WaitingForJob(jobs.GetItem(i).Name));
+      std::string waiting = text::WaitingForJob(jobs.GetItem(i).Name);
+      if (!JobWaitLogged) Log->AddLogEntry(2, waiting);
       JobWaitLogged = true;
+      return waiting;
     }
   }
-  if (!waiting) {
-    for (int32_t i = 0; i < ActionQueue.Count() && !waiting; ++i) {
-      if (ActionQueue.At(i).InProgress != 1) continue;
-      waiting = true;
-      if (!ActionWaitLogged) Log->AddLogEntry(2, text::WaitingForAction(ActionQueue.At(i).DisplayText));
-      ActionWaitLogged = true;
-    }
+  std::string action;
+  for (int32_t i = 0; i < ActionQueue.Count() && action.empty(); ++i) {
+    if (ActionQueue.At(i).InProgress == 1) action = ActionQueue.At(i).DisplayText;
   }
-  if (!waiting && !ActionsUnderWay.empty()) {
-    waiting = true;
-    if (!ActionWaitLogged) Log->AddLogEntry(2, text::WaitingForAction(ActionsUnderWay.begin()->second));
-    ActionWaitLogged = true;
+  if (action.empty() && ActionsUnderWay.empty()) return {};
+  std::string waiting = text::WaitingForAction(action.empty() ? ActionsUnderWay.begin()->second : action);
+  if (!ActionWaitLogged) Log->AddLogEntry(2, waiting);
+  ActionWaitLogged = true;
+  return waiting;
+}
+
+void TAdminCore::CheckClosing() {
+  ClosingWait = AnswersGivenUp ? std::string() : AwaitedAnswer();
+  if (!ClosingWait.empty() && std::chrono::steady_clock::now() >= ClosingDeadline) {
+    Log->AddLogEntry(2, text::ClosingGaveUp());
+    AnswersGivenUp = true;
+    ClosingWait.clear();
   }
-  if (waiting && std::chrono::steady_clock::now() < ClosingDeadline) {
+  if (ClosingWait.empty() && NotificationRunUnderway()) ClosingWait = std::string(text::kWaitingForMailRun);
+  if (CloseAskedAgain) ShowClosingWait();
+  if (!ClosingWait.empty()) {
     Continue(Options.ClosingPoll, &TAdminCore::CheckClosing);
     return;
   }
-  if (waiting) Log->AddLogEntry(2, text::ClosingGaveUp());
   FinishClosing();
 }
 
+void TAdminCore::ShowClosingWait() {
+  const std::string caption = text::ClosingCaption(MainCaption(), ClosingWait);
+  if (caption == ClosingCaptionShown) return;
+  ClosingCaptionShown = caption;
+  View.SetCaption(caption);
+}
+
 void TAdminCore::FinishClosing() {
-  // The notification run works on the database interface: it ends before the interface goes.
-  if (NotificationThread) NotificationThread->WaitForRun(Options.NotificationWaitLimit);
   ClosingDone = true;
   tmrRefreshJobs.stop();
   Guarded([this] { View.SaveLayout(); });

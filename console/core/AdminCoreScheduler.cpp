@@ -77,6 +77,7 @@ void TAdminCore::SkipJob(const model::THLJob& job) {
   DBInterface->GetJobFromList(job.Id, copy);
   copy.NextRunTime = Options.Clock() + kOneMinute;
   DBInterface->UpdateJob(copy);
+  View.AddJobsToListView(copy);  // the row shows the moved next run at once
 }
 
 void TAdminCore::SendJob(model::THLJob& job) {

@@ -9,6 +9,7 @@
 #include "console/core/MainThreadQueue.h"
 #include "console/core/NotificationThread.h"
 #include "console/model/AsciiCase.h"
+#include "console/model/DatabaseInUse.h"
 #include "console/model/DatabaseSchema.h"
 #include "platform/system/ComputerName.h"
 
@@ -65,6 +66,7 @@ void TAdminCore::RunStartUp() {
   LoggedInUser = model::THLUser();
   GenSettings = model::THLGenSettings();
   Settings->ReadSettings();
+  for (const std::string& key : Settings->UnreadablePasswords()) Log->AddLogEntry(2, text::UnreadablePassword(key));
 
   if (!SetUpDatabase()) return;
 
@@ -76,8 +78,7 @@ void TAdminCore::RunStartUp() {
 
   CreateFirstUser();
   LoggedIn = Prompts.RunLoginDialog(*DBInterface, LoggedInUser);
-  View.SetCaption(std::string(text::kCaption) + std::string(text::kConsoleVersion) +
-                  (Master ? std::string(text::kMasterCaption) : std::string()));
+  View.SetCaption(MainCaption());
   if (LoggedIn) ShowStartPage();
   View.SetListCheckBoxes(LoggedInUser.CanReadWrite);
   if (!LoggedIn) {
@@ -89,40 +90,68 @@ void TAdminCore::RunStartUp() {
 }
 
 // Steps of the database: the wizard when no location is set, then the connection. False when
-// the start-up ends here (the window is asked to close).
+// the start-up ends here (the window is asked to close). A failed connection never changes the
+// stored location: a database that another program has open is only reported (clearing the
+// location would lead to creating a new database over the live one); any other failure offers the
+// wizard again at once, and the location changes only through the settings dialog's OK.
 bool TAdminCore::SetUpDatabase() {
-  if (Settings->FirebirdDBLocation.empty()) {
-    bool createNew = false;
-    if (!Prompts.RunDatabaseWizard(createNew)) {
+  if (Settings->FirebirdDBLocation.empty() && !RunDatabaseWizardRoad(true)) return false;
+  Settings->ReadSettings();
+  if (Settings->FirebirdDBLocation.empty()) return true;
+  switch (ConnectOrTell()) {
+    case TConnectOutcome::Connected:
+      return true;
+    case TConnectOutcome::InUse:
+      Close();
+      return false;
+    case TConnectOutcome::Failed:
+      break;
+  }
+  if (!RunDatabaseWizardRoad(false)) return false;
+  Settings->ReadSettings();
+  if (ConnectOrTell() == TConnectOutcome::Connected) return true;
+  Close();
+  return false;
+}
+
+// The database wizard, the settings dialog and, when asked for, the new database. False when the
+// start-up ends here.
+bool TAdminCore::RunDatabaseWizardRoad(bool locationWasEmpty) {
+  bool createNew = false;
+  if (!Prompts.RunDatabaseWizard(createNew)) {
+    if (locationWasEmpty) {
       Settings->ReadSettings();
       Settings->FirebirdDBLocation.clear();
       Settings->WriteSettings();
-      Close();
-      return false;
     }
-    Settings->ReadSettings();
-    if (Prompts.RunSettingsDialog(*Settings, true, createNew)) Settings->WriteSettings();
-    Settings->ReadSettings();
-    if (Trimmed(Settings->FirebirdDBLocation).empty()) {
-      Prompts.ShowInformation(std::string(text::kNoLocation));
-      Close();
-      return false;
-    }
-    if (createNew) DBInterface->CreateOrUpgradeDatabase(true);
+    Close();
+    return false;
   }
   Settings->ReadSettings();
-  if (!Settings->FirebirdDBLocation.empty()) {
-    try {
-      DBInterface->Connect();
-    } catch (const std::exception&) {
-      Prompts.ShowError(std::string(text::kConnectErrorCaption), std::string(text::kConnectError));
-      Settings->FirebirdDBLocation.clear();
-      Settings->WriteSettings();
-      Close();
-      return false;
-    }
+  if (Prompts.RunSettingsDialog(*Settings, true, createNew)) Settings->WriteSettings();
+  Settings->ReadSettings();
+  if (Trimmed(Settings->FirebirdDBLocation).empty()) {
+    Prompts.ShowInformation(std::string(text::kNoLocation));
+    Close();
+    return false;
   }
+  if (createNew) DBInterface->CreateOrUpgradeDatabase(true);
   return true;
+}
+
+TAdminCore::TConnectOutcome TAdminCore::ConnectOrTell() {
+  try {
+    DBInterface->Connect();
+    return TConnectOutcome::Connected;
+  } catch (const std::exception& error) {
+    if (model::IsDatabaseInUse(error)) {
+      Prompts.ShowError(std::string(text::kConnectErrorCaption),
+                        model::DatabaseInUseMessage(Settings->FirebirdDBLocation + model::kDatabaseFileName));
+      return TConnectOutcome::InUse;
+    }
+    Prompts.ShowError(std::string(text::kConnectErrorCaption), std::string(text::kConnectError));
+    return TConnectOutcome::Failed;
+  }
 }
 
 void TAdminCore::RestoreLayout() {
@@ -219,6 +248,11 @@ void TAdminCore::ShowTipsAtStartUp() {
   Prompts.RunTipsDialog(showTips);
   Settings->ShowTips = showTips;
   Settings->WriteSettings();
+}
+
+std::string TAdminCore::MainCaption() const {
+  return std::string(text::kCaption) + std::string(text::kConsoleVersion) +
+         (Master ? std::string(text::kMasterCaption) : std::string());
 }
 
 }  // namespace harlune::core

@@ -31,7 +31,18 @@ inline std::string WaitingForJob(std::string_view name) {
 inline std::string WaitingForAction(std::string_view caption) {
   return "waiting for Action " + Quoted(caption) + " to return from Agent";
 }
+// A protected password of the settings file that does not open; never the value itself.
+inline std::string UnreadablePassword(std::string_view key) {
+  return "The setting " + std::string(key) +
+         " of the settings file could not be decrypted (it was altered, or the key file that protected it is "
+         "lost), so the default is used; enter it again in the settings";
+}
 inline std::string ClosingGaveUp() { return "Stopped waiting for Agents: closing now"; }
+inline constexpr std::string_view kWaitingForMailRun = "waiting for the e-mail notifications to stop";
+// The caption while the closing waits: what it waits for, once known.
+inline std::string ClosingCaption(std::string_view caption, std::string_view waitingFor) {
+  return std::string(caption) + " - Closing" + (waitingFor.empty() ? std::string("...") : ": " + std::string(waitingFor));
+}
 inline std::string SkippingJob(std::string_view name) {
   return "Skipping Job: " + Quoted(name) + " as Agent not currently responding.";
 }

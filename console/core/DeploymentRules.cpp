@@ -1,16 +1,8 @@
 #include "console/core/DeploymentRules.h"
 
-#include <algorithm>
-#include <cstring>
+#include "console/core/DeployToolTexts.h"
 
 namespace harlune::core {
-
-bool IsPlainHostName(const std::string& host) {
-  if (host.empty() || host.front() == '-') return false;
-  return std::all_of(host.begin(), host.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-';
-  });
-}
 
 std::unique_ptr<TDeployProgressRec> MakeDeployProgressRec(const std::string& host, const std::string& text,
                                                           int32_t kind) {
@@ -23,19 +15,22 @@ std::unique_ptr<TDeployProgressRec> MakeDeployProgressRec(const std::string& hos
 
 std::string DeployLogLine(const TDeployProgressRec& rec) { return "Agent " + rec.Host + " - " + rec.Text; }
 
-std::string ExitCodeMessage(int exitCode) {
-  char buffer[256] = {};
-  return ::strerror_r(exitCode, buffer, sizeof buffer);
+std::string RemoteToolErrorText(int exitCode, const std::string& host) {
+  return "Error =" + std::to_string(exitCode) + " " + RemoteToolExitText(exitCode, host);
 }
 
-std::string ErrorCodeText(int exitCode) { return "Error =" + std::to_string(exitCode) + " " + ExitCodeMessage(exitCode); }
+namespace {
+
+std::string SetupErrorText(int exitCode) { return "Error =" + std::to_string(exitCode) + " " + SetupExitText(exitCode); }
+
+}  // namespace
 
 std::string SetupFailedText(int exitCode) {
-  return std::string("Error - \"") + kAgentSetupFileName + " - " + ErrorCodeText(exitCode) + "\"";
+  return std::string("Error - \"") + kAgentSetupFileName + " - " + SetupErrorText(exitCode) + "\"";
 }
 
 std::string UnableToRunSetupText(int exitCode) {
-  return std::string("Unable to run - \"") + kAgentSetupFileName + " - " + ErrorCodeText(exitCode) + "\"";
+  return std::string("Unable to run - \"") + kAgentSetupFileName + " - " + SetupErrorText(exitCode) + "\"";
 }
 
 std::vector<std::string> RemoteToolArguments(const std::string& host, const std::string& userName) {

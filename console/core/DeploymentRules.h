@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "console/core/PostedRecords.h"
+#include "platform/system/PlainHostName.h"
 
 namespace harlune::core {
 
@@ -24,10 +25,6 @@ inline constexpr const char* kAgentSetupFileName = "HLAgentSetup.exe";
 inline constexpr const char* kRemoteToolFileName = "psexec.exe";
 inline constexpr const char* kVerySilentSwitch = "/VERYSILENT";
 
-// A plain host name or address: letters, digits, dots and hyphens, not empty and not starting
-// with a hyphen (so that it can never be taken for an option of an outside program).
-bool IsPlainHostName(const std::string& host);
-
 // The record of one progress line, Host and Text cut to their capacities.
 std::unique_ptr<TDeployProgressRec> MakeDeployProgressRec(const std::string& host, const std::string& text,
                                                           int32_t kind);
@@ -35,13 +32,11 @@ std::unique_ptr<TDeployProgressRec> MakeDeployProgressRec(const std::string& hos
 // "Agent <host> - <text>", the line a progress record becomes in the log list.
 std::string DeployLogLine(const TDeployProgressRec& rec);
 
-// The system's message text for an exit code taken as an error number.
-std::string ExitCodeMessage(int exitCode);
-// "Error =<code> <message>"
-std::string ErrorCodeText(int exitCode);
-// Error - "<setup file> - Error =<code> <message>"
+// "Error =<code> <what the remote tool's code means for host>"
+std::string RemoteToolErrorText(int exitCode, const std::string& host);
+// Error - "<setup file> - Error =<code> <what the installer's code means>"
 std::string SetupFailedText(int exitCode);
-// Unable to run - "HLAgentSetup.exe - Error =<code> <message>"
+// Unable to run - "HLAgentSetup.exe - Error =<code> <what the installer's code means>"
 std::string UnableToRunSetupText(int exitCode);
 
 // The remote tool's arguments after its own path, in their order: \\host, -h, -u "user", -c, -f,

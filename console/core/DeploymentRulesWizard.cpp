@@ -4,7 +4,23 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "console/core/DeployToolTexts.h"
+#include "platform/system/ToolErrorLines.h"
+
 namespace harlune::core {
+
+namespace {
+
+constexpr std::size_t kSetupLinesShown = 6;
+
+// "\r\r" and the installer's last lines, one a line; nothing when it wrote none.
+std::string ToolLinesText(const std::string& errorOutput) {
+  std::string text;
+  for (const auto& line : platform::LastToolErrorLines(errorOutput, kSetupLinesShown)) text += "\r" + line;
+  return text.empty() ? text : "\r" + text;
+}
+
+}  // namespace
 
 std::string UpperCaseText(const std::string& text) {
   std::string upper = text;
@@ -56,8 +72,9 @@ TDeployWizardStep TDeployWizardRules::NextFromStart(const TDeployWizardInput& in
         return {"Unable to find the file: " + setup + "\r\r" + "Please make sure that it exists in the folder: " + Folder, "",
                 TDeployWebPage::ProductSite};
       }
-      const int exitCode = environment.RunSetup(setup);
-      if (exitCode != 0) throw std::runtime_error(UnableToRunSetupText(exitCode));
+      if (!environment.CanGetRootRights()) return {kRootRightsNeededText, ""};
+      const TSetupRun run = environment.RunSetup(setup);
+      if (run.ExitCode != 0) throw std::runtime_error(UnableToRunSetupText(run.ExitCode) + ToolLinesText(run.ErrorOutput));
       Page = wpAllComplete;
       return {};
     }
@@ -102,7 +119,7 @@ TDeployWizardStep TDeployWizardRules::NextFromRemote(const TDeployWizardInput& i
             "edtPassword"};
   }
   // The name goes to ping and to the remote tool: nothing but a plain host name or address.
-  if (Kind == dkRemoteInstallation && !IsPlainHostName(pcName)) {
+  if (Kind == dkRemoteInstallation && !platform::IsPlainHostName(pcName)) {
     return {"The PC Name must be a plain host name or address: letters, digits, dots and hyphens, not starting "
             "with a hyphen",
             "edtPCName"};

@@ -11,6 +11,12 @@ namespace harlune::core {
 enum TDeployWizardPage { wpStart = 0, wpRemoteInstallation = 1, wpAllComplete = 2, wpAgentAlreadyInstalled = 3 };
 enum class TDeployChoice { None, LocalInstallation, RemoteInstallation, AgentAlreadyInstalled };
 
+// What a run of the installer left: its exit code and the end of what it wrote on standard error.
+struct TSetupRun {
+  int ExitCode = 0;
+  std::string ErrorOutput;
+};
+
 // What the checks, and the window after them, need from outside the wizard.
 class TDeployWizardEnvironment {
  public:
@@ -18,8 +24,10 @@ class TDeployWizardEnvironment {
   virtual bool AgentExists(const std::string& name) = 0;
   virtual void AddAgent(const std::string& name) = 0;  // AgentName and KnownAs := name
   virtual bool FileExists(const std::string& path) = 0;
-  // Runs the installer without arguments and waits; its exit code. Raises when it cannot start.
-  virtual int RunSetup(const std::string& path) = 0;
+  // Whether the installer can be run with root rights: the console runs as root, or pkexec can ask.
+  virtual bool CanGetRootRights() = 0;
+  // Runs the installer with root rights, without arguments, and waits. Raises when it cannot start.
+  virtual TSetupRun RunSetup(const std::string& path) = 0;
   // Whether the host answers one of up to 4 pings.
   virtual bool PingHost(const std::string& host) = 0;
   virtual void SaveDomainUser(const std::string& user) = 0;  // AIDomainUser, written to the settings file

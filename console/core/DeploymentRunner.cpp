@@ -7,7 +7,12 @@
 #include <exception>
 #include <thread>
 
+#include "console/core/DeployToolTexts.h"
+#include "console/core/LocalRootRights.h"
 #include "platform/system/ProcessRunner.h"
+#include "platform/system/Secret.h"
+#include "platform/system/ServiceUnit.h"
+#include "platform/system/ToolErrorLines.h"
 
 namespace harlune::core {
 
@@ -15,48 +20,79 @@ namespace {
 
 // An installation over the network may take long; a hung tool must not keep its thread forever.
 constexpr std::chrono::minutes kDeploymentTimeLimit{30};
+constexpr std::chrono::minutes kServiceStartTimeLimit{2};
+// The lines of a failed tool's standard error that reach the log.
+constexpr std::size_t kToolLinesShown = 8;
 
-// The exit code of a run, or nothing when the program could not be started.
-std::optional<int> RunTool(const std::vector<std::string>& argv, const std::optional<std::string>& input) {
-  const auto result = platform::RunProcessWithInput(argv, input, "/dev/null", kDeploymentTimeLimit);
-  if (!result.started) return std::nullopt;
-  return result.exitCode;
+using TLinePoster = std::function<void(const std::string&)>;
+
+// The tool's last lines, each a progress line of its own; a secret it echoed is hidden.
+void PostToolLines(std::string errors, const std::string& secret, const TLinePoster& line) {
+  platform::HideSecret(errors, secret);
+  for (const auto& text : platform::LastToolErrorLines(errors, kToolLinesShown)) line(text);
+  platform::WipeSecret(errors);
 }
 
-void RunLocalUpgrade(const std::filesystem::path& folder, const std::function<void(const std::string&)>& line) {
+// The agent was told to shut down for the upgrade; a PC is never left without it.
+void StartAgentAgain(const TLinePoster& line) {
+  if (!platform::SystemdRuns()) {
+    line("Error - \"the agent could not be started again: systemd is not running on this PC\"");
+    return;
+  }
+  const auto result = platform::RunProcessKeepingErrors({"systemctl", "start", platform::kServiceUnitName},
+                                                        std::nullopt, "/dev/null", kServiceStartTimeLimit);
+  if (result.started && result.exitCode == 0) {
+    line("The old agent was started again");
+    return;
+  }
+  line("Error - \"the agent could not be started again: systemctl start " + std::string(platform::kServiceUnitName) +
+       " ended with exit code " + std::to_string(result.exitCode) + "\"");
+  PostToolLines(result.errorOutput, "", line);
+}
+
+void RunLocalUpgrade(const std::filesystem::path& folder, const TLinePoster& line) {
   line("Agent upgrade started");
-  const auto exitCode = RunTool({(folder / kAgentSetupFileName).string(), kVerySilentSwitch}, std::nullopt);
-  if (!exitCode) return;
-  line(*exitCode == 0 ? std::string("Agent installed") : SetupFailedText(*exitCode));
+  const auto command = LocalRootCommand({(folder / kAgentSetupFileName).string(), kVerySilentSwitch});
+  if (!command) {
+    line(std::string("Error - \"") + kRootRightsNeededText + "\"");
+    StartAgentAgain(line);
+    return;
+  }
+  const auto result = platform::RunProcessKeepingErrors(*command, std::nullopt, "/dev/null", kDeploymentTimeLimit);
+  if (result.started && result.exitCode == 0) {
+    line("Agent installed");
+    return;
+  }
+  line(result.started ? SetupFailedText(result.exitCode)
+                      : std::string("Error - \"unable to start ") + kAgentSetupFileName + "\"");
+  PostToolLines(result.errorOutput, "", line);
+  StartAgentAgain(line);
 }
 
-void RunRemote(const TDeploymentOrder& order, const std::filesystem::path& folder,
-               const std::function<void(const std::string&)>& line) {
+void RunRemote(const TDeploymentOrder& order, const std::filesystem::path& folder, const TLinePoster& line) {
   const bool upgrade = order.Kind == dkRemoteUpgrade;
   line(upgrade ? "Remote Agent upgrade started" : "Remote Agent installation started");
   const std::string host = TrimmedText(order.Host);
-  if (!IsPlainHostName(host)) {
+  if (!platform::IsPlainHostName(host)) {
     line("Error - \"Not a plain host name or address: " + host + "\"");
     return;
   }
   std::vector<std::string> argv{(folder / kRemoteToolFileName).string()};
   for (auto& argument : RemoteToolArguments(host, order.UserName)) argv.push_back(std::move(argument));
-  std::string input = TrimmedText(order.Password) + "\n";
-  std::optional<int> exitCode;
-  try {
-    exitCode = RunTool(argv, input);
-  } catch (...) {
-    WipeSecret(input);
-    throw;
+  const platform::TSecretText password(TrimmedText(order.Password));
+  const platform::TSecretText input(password.Text + "\n");
+  const auto result = platform::RunProcessKeepingErrors(argv, input.Text, "/dev/null", kDeploymentTimeLimit);
+  if (!result.started) {
+    line(std::string("Error - \"unable to start ") + kRemoteToolFileName + "\"");
+    return;
   }
-  WipeSecret(input);
-  if (!exitCode) return;
-  if (*exitCode == 0) {
+  if (result.exitCode == 0) {
     line(upgrade ? "Remote Agent upgrade completed" : "Remote Agent installation completed");
     return;
   }
-  line(ErrorCodeText(*exitCode));
-  line("Error - \"" + ErrorCodeText(*exitCode) + "\"");
+  line(RemoteToolErrorText(result.exitCode, host));
+  line("Error - \"" + RemoteToolExitText(result.exitCode, host) + "\"");
+  PostToolLines(result.errorOutput, password.Text, line);
 }
 
 }  // namespace
@@ -92,16 +128,10 @@ void StartDeploymentThread(TDeploymentOrder order, const std::filesystem::path& 
     try {
       RunDeployment(order, consoleFolder, post);
     } catch (const std::exception&) {
-      // A failure to start the tool ends the thread without further lines.
+      // A failure inside the process runner ends the thread without further lines.
     }
-    WipeSecret(order.Password);
+    platform::WipeSecret(order.Password);
   }).detach();
-}
-
-void WipeSecret(std::string& secret) {
-  volatile char* characters = secret.data();
-  for (std::size_t i = 0; i < secret.size(); ++i) characters[i] = '\0';
-  secret.clear();
 }
 
 }  // namespace harlune::core

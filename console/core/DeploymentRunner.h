@@ -29,7 +29,9 @@ struct TDeploymentOrder {
 
 // Runs one deployment on the calling thread. The programs are started by their absolute path in
 // consoleFolder, never through the search path; the password reaches the remote tool on its
-// standard input only. A program that cannot be started ends the run without further lines.
+// standard input only. The local installer runs with root rights (through pkexec when the console
+// is no root); a failed local upgrade starts the agent service again. A failure is posted as the
+// plain text of the program's exit code followed by the last lines it wrote on standard error.
 void RunDeployment(const TDeploymentOrder& order, const std::filesystem::path& consoleFolder,
                    const TDeployProgressPoster& post);
 
@@ -37,8 +39,5 @@ void RunDeployment(const TDeploymentOrder& order, const std::filesystem::path& c
 // its copy of the order (the password overwritten first) when it ends. Nothing waits for it.
 void StartDeploymentThread(TDeploymentOrder order, const std::filesystem::path& consoleFolder,
                            TDeployProgressPoster post);
-
-// Overwrites a secret's characters before the text is released.
-void WipeSecret(std::string& secret);
 
 }  // namespace harlune::core

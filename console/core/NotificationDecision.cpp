@@ -23,7 +23,8 @@ void SetRenotifyTime(model::THLJob& job, bool success, model::TDateTime now) {
   if (!job.NotifyOnFailure || !job.RenotifyOnFailure) return;
   const bool changed = success != job.LastResultSuccess;
   const bool renotified = !success && RenotifyDue(job, now);
-  if (changed || renotified) job.RenotifyOnFailureTime = now + job.RenotifyOnFailureEvery / kMinutesPerDay;
+  const bool firstFailure = !success && job.LastRunTime == model::kZeroDateTime;
+  if (changed || renotified || firstFailure) job.RenotifyOnFailureTime = now + job.RenotifyOnFailureEvery / kMinutesPerDay;
 }
 
 }  // namespace harlune::core

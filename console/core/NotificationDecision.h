@@ -14,8 +14,9 @@ bool RenotifyDue(const model::THLJob& job, model::TDateTime now);
 bool NotificationDue(const model::THLJob& job, bool success, model::TDateTime now);
 
 // With notification and re-notification on, moves RenotifyOnFailureTime to now + the job's
-// re-notification interval when the outcome changed or when this failed answer is a re-notification,
-// so that a lasting failure is told again once per interval.
+// re-notification interval when the outcome changed, when this failed answer is a re-notification,
+// or when it is the first answer of a job that never ran, so that a lasting failure is told again
+// once per interval, also one that lasts from the first answer.
 void SetRenotifyTime(model::THLJob& job, bool success, model::TDateTime now);
 
 }  // namespace harlune::core

@@ -40,6 +40,8 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
                                          const model::TFormatSettings& format, const platform::SmtpOptions& smtp,
                                          const std::atomic<bool>& stop) {
   TNotificationRunOutcome outcome;
+  platform::SmtpOptions stoppable = smtp;
+  stoppable.abort = &stop;
   try {
     model::THLNotificationList pending;
     db.LoadNotifications(pending);
@@ -59,7 +61,7 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
       }
       const std::string time = model::TimeToStr(row.NotificationDTime, format);
       if (TrySend(server, user.SMTPEmail, NotificationSubject(job.Name, row.SuccessfulResult, time),
-                  NotificationBody(job.Name, row.SuccessfulResult, time), smtp)) {
+                  NotificationBody(job.Name, row.SuccessfulResult, time), stoppable)) {
         db.DeleteNotification(row.Id);
         ++outcome.Sent;
       } else {
@@ -77,18 +79,20 @@ THLNotificationThread::THLNotificationThread(model::TDBInterface& db, const mode
     : DB(db), Settings(settings), Format(std::move(format)), Smtp(std::move(smtp)) {}
 
 THLNotificationThread::~THLNotificationThread() {
-  StopRequested = true;
+  StopRuns();
   if (Thread.joinable()) Thread.join();
 }
 
 bool THLNotificationThread::StartNotificationThread() {
   std::lock_guard lock(Mutex);
-  if (Underway) return false;
+  if (Underway || StopRequested) return false;
   if (Thread.joinable()) Thread.join();  // the last run has ended; only its thread is left
   Underway = true;
   Thread = std::thread([this] { Execute(); });
   return true;
 }
+
+void THLNotificationThread::StopRuns() { StopRequested = true; }
 
 bool THLNotificationThread::RunUnderway() const {
   std::lock_guard lock(Mutex);

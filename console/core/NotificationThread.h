@@ -29,7 +29,7 @@ struct TNotificationRunOutcome {
 
 // One run over the rows pending at its start, in list order. A refused or failed send keeps its row;
 // a database error ends the run there (rows not yet deleted stay) and is kept in the outcome. stop is
-// looked at before each row.
+// looked at before each row, and aborts the send under way when it turns true (that row stays too).
 TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::THLAdminCB& settings,
                                          const model::TFormatSettings& format, const platform::SmtpOptions& smtp,
                                          const std::atomic<bool>& stop);
@@ -39,14 +39,16 @@ class THLNotificationThread {
   THLNotificationThread(model::TDBInterface& db, const model::THLAdminCB& settings,
                         model::TFormatSettings format = model::TFormatSettings::FromLocale(),
                         platform::SmtpOptions smtp = {});
-  // Asks a run under way to stop before its next row and waits for it; a send under way ends within
-  // the SMTP client's time-outs.
+  // Stops the run under way (StopRuns) and waits for it.
   ~THLNotificationThread();
   THLNotificationThread(const THLNotificationThread&) = delete;
   THLNotificationThread& operator=(const THLNotificationThread&) = delete;
 
-  // Starts a run; does nothing and returns false while one is under way.
+  // Starts a run; does nothing and returns false while one is under way or after StopRuns.
   bool StartNotificationThread();
+  // Stops the run under way at once, aborting the send under way, and starts no more runs; the rows
+  // not yet sent stay stored. Does not wait: RunUnderway tells when the run has ended.
+  void StopRuns();
   bool RunUnderway() const;
   // Waits at most timeout for the run under way to end; true when none is under way.
   bool WaitForRun(std::chrono::milliseconds timeout);

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/model/DatabaseInUse.h"
+#include "platform/database/EngineFileLock.h"
 #include "platform/system/ComputerName.h"
 
 namespace harlune::core {
@@ -70,12 +72,27 @@ std::optional<fs::path> OverwriteQuestionFile(const TSettingsFields& fields, boo
   return file;
 }
 
+std::optional<std::string> OverwriteRefusal(const fs::path& file) {
+  if (database::EngineFileLock::TryTake(file).GetState() != database::EngineFileLock::State::InUse) return std::nullopt;
+  return model::DatabaseInUseMessage(file.string());
+}
+
 void DeleteExistingDatabase(const fs::path& file) {
-  std::error_code error;
-  if (!fs::remove(file, error) || error) {
-    const std::string reason = error ? error.message() : "The file does not exist";
-    throw std::runtime_error("Unable to delete the file \"" + file.string() + "\" - " + reason);
+  const auto fail = [&file](const std::string& reason) {
+    return std::runtime_error("Unable to delete the file \"" + file.string() + "\" - " + reason);
+  };
+  // Held from the check to the removal: no program can open the file in between.
+  const database::EngineFileLock lock = database::EngineFileLock::TryTake(file);
+  switch (lock.GetState()) {
+    case database::EngineFileLock::State::Missing:
+      throw fail("The file does not exist");
+    case database::EngineFileLock::State::InUse:
+      throw fail(model::DatabaseInUseMessage(file.string()));
+    case database::EngineFileLock::State::Held:
+      break;
   }
+  std::error_code error;
+  if (!fs::remove(file, error) || error) throw fail(error ? error.message() : "The file does not exist");
 }
 
 void ApplySettingsFields(const TSettingsFields& fields, model::THLAdminCB& settings) {

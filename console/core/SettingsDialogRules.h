@@ -82,7 +82,13 @@ TCheckResult CheckSettingsFields(const TSettingsFields& fields);
 std::optional<std::filesystem::path> OverwriteQuestionFile(const TSettingsFields& fields, bool firstStart,
                                                            bool createNew);
 
-// Deletes the database file after a Yes; raises "Unable to delete the file "..." - " + reason.
+// Why the file may not be overwritten, asked before the question: another program has it open
+// (found by the engine's own lock on it). Nothing when it may.
+std::optional<std::string> OverwriteRefusal(const std::filesystem::path& file);
+
+// Deletes the database file after a Yes, holding the engine's lock on it from the check to the
+// removal; raises "Unable to delete the file "..." - " + reason, also when another program has it
+// open (an open file could be deleted on this system, and that program would lose its work).
 void DeleteExistingDatabase(const std::filesystem::path& file);
 
 // Copies the fields back into the block in the dialog's order, creating the database folder (one

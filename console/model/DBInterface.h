@@ -206,6 +206,7 @@ class TDBInterface {
   database::ConnectionParams ParamsFromSettings() const;
   void CreateDatabase();
   void UpgradeDatabase();
+  bool GeneralRowExists();
 
   std::unique_ptr<THLAdminCB> Settings;  // the console kind only
   database::Connection Connection;

@@ -1,34 +1,32 @@
 // TDBInterface: the saved job-list filters (HLFilters, removed for good) and the agent log rows
 // (HLLogs) of a recent time window.
 
-#include <memory>
-
 #include "console/model/DBInterface.h"
-#include "console/model/DBInterfaceRows.h"
+#include "console/model/RecordFieldMaps.h"
 #include "console/model/SqlDateText.h"
 
 namespace harlune::model {
-namespace {
 
-constexpr const char* kFilterColumns = "SELECT Id,FilterStr,Selected FROM HLFilters";
-
-void ReadFilter(const database::Query& query, THLFilter& filter) {
-  TFieldCursor row(query);
-  filter.Id = row.Int();
-  filter.FilterStr = row.Text();
-  filter.Selected = row.Flag();
+const TFieldMap<THLFilter>& FilterFields() {
+  static const TFieldMap<THLFilter> fields("HLFilters", {
+      {"Id", &THLFilter::Id, kRead},
+      {"FilterStr", &THLFilter::FilterStr, kEvery},
+      {"Selected", &THLFilter::Selected, kEvery},
+  });
+  return fields;
 }
 
-void SetFilterParams(database::Query& query, const THLFilter& filter) {
-  query.SetText("FilterStr", filter.FilterStr);
-  query.SetText("Selected", TDBInterface::BoolToTF(filter.Selected));
+const TFieldMap<THLLogEntry>& LogEntryFields() {
+  static const TFieldMap<THLLogEntry> fields("HLLogs", {
+      {"Id", &THLLogEntry::Id, kRead},
+      {"AgentId", &THLLogEntry::AgentId, kRead},
+  });
+  return fields;
 }
-
-}  // namespace
 
 void TDBInterface::AddFilter(const THLFilter& filter) {
-  RunChange("insert into HLFilters (FilterStr,Selected) values (:FilterStr,:Selected)",
-            [&](database::Query& query) { SetFilterParams(query, filter); });
+  RunChange(FilterFields().InsertSql(),
+            [&](database::Query& query) { FilterFields().SetInsertParams(query, filter); });
 }
 
 void TDBInterface::CopyFilter(const THLFilter& source, THLFilter& target) { target = source; }
@@ -38,33 +36,23 @@ void TDBInterface::DeleteFilter(int32_t id) { RunChange("DELETE FROM HLFilters W
 void TDBInterface::LoadFilters() {
   const std::lock_guard guard(Lock);
   FilterList.Clear();
-  RunRead(std::string(kFilterColumns) + " ORDER BY FilterStr ASC", {}, [&](const database::Query& query) {
-    auto filter = std::make_unique<THLFilter>();
-    ReadFilter(query, *filter);
-    FilterList.Add(std::move(filter));
-  });
+  RunRead(FilterFields().SelectSql() + " ORDER BY FilterStr ASC", {}, FilterFields().AppendingTo(FilterList));
 }
 
 void TDBInterface::GetFilterFromList(int32_t id, THLFilter& filter) {
   const std::lock_guard guard(Lock);
-  for (int32_t i = 0; i < FilterList.Count(); ++i) {
-    if (FilterList.GetItem(i).Id == id) {
-      CopyFilter(FilterList.GetItem(i), filter);
-    }
+  if (const THLFilter* cached = FilterList.FindById(id)) {
+    CopyFilter(*cached, filter);
   }
 }
 
 void TDBInterface::GetFilter(int32_t id, THLFilter& filter) {
-  RunRead(std::string(kFilterColumns) + " WHERE Id = " + std::to_string(id), {}, [&](const database::Query& query) {
-    THLFilter read = filter;
-    ReadFilter(query, read);
-    filter = read;
-  });
+  RunRead(FilterFields().SelectSql() + " WHERE Id = " + std::to_string(id), {}, FilterFields().Into(filter));
 }
 
 void TDBInterface::UpdateFilter(const THLFilter& filter) {
-  RunChange("UPDATE HLFilters SET FilterStr=:FilterStr,Selected=:Selected WHERE Id = " + std::to_string(filter.Id),
-            [&](database::Query& query) { SetFilterParams(query, filter); });
+  RunChange(FilterFields().UpdateSql(filter.Id),
+            [&](database::Query& query) { FilterFields().SetUpdateParams(query, filter); });
 }
 
 void TDBInterface::LoadLogEntries(int32_t minutes, THLLogEntryList& list) {
@@ -72,15 +60,9 @@ void TDBInterface::LoadLogEntries(int32_t minutes, THLLogEntryList& list) {
   list.Clear();
   const TDateTime start = Clock() - static_cast<double>(minutes) / (24.0 * 60.0);
   const TDateTime end = Clock();
-  RunRead("SELECT Id,AgentId FROM HLLogs WHERE LogEntryDateTime BETWEEN '" + SqlDateTimeText(start) + "' AND '" +
+  RunRead(LogEntryFields().SelectSql() + " WHERE LogEntryDateTime BETWEEN '" + SqlDateTimeText(start) + "' AND '" +
               SqlDateTimeText(end) + "'",
-          {}, [&](const database::Query& query) {
-            auto entry = std::make_unique<THLLogEntry>();
-            TFieldCursor row(query);
-            entry->Id = row.Int();
-            entry->AgentId = row.Int();
-            list.Add(std::move(entry));
-          });
+          {}, LogEntryFields().AppendingTo(list));
 }
 
 }  // namespace harlune::model

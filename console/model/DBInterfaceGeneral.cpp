@@ -1,45 +1,41 @@
 // TDBInterface: the general row (HLGeneral, Id 1) and the console PCs (HLAdminPCs).
 
-#include <memory>
 #include <stdexcept>
 
+#include "console/model/ColumnLimit.h"
 #include "console/model/DBInterface.h"
-#include "console/model/DBInterfaceRows.h"
+#include "console/model/RecordFieldMaps.h"
 
 namespace harlune::model {
-namespace {
 
-constexpr const char* kAdminPCColumns = "SELECT CanReadWrite,Id,IsMaster,PCName FROM HLAdminPCs";
-
-void ReadAdminPC(const database::Query& query, THLAdminPC& pc) {
-  TFieldCursor row(query);
-  pc.CanReadWrite = row.Flag();
-  pc.Id = row.Int();
-  pc.IsMaster = row.Flag();
-  pc.PCName = row.Text();
+const TFieldMap<THLGenSettings>& GeneralFields() {
+  static const TFieldMap<THLGenSettings> fields("HLGeneral", {
+      {"Id", &THLGenSettings::Id, kRead},
+      {"DBaseVersion", &THLGenSettings::DBaseVersion, kRead | kUpdate},
+      {"MasterAdmin", &THLGenSettings::MasterAdmin, kRead | kUpdate},
+      {"ShutdownCode", &THLGenSettings::ShutdownCode, kRead | kUpdate},
+  });
+  return fields;
 }
 
-}  // namespace
+const TFieldMap<THLAdminPC>& AdminPCFields() {
+  static const TFieldMap<THLAdminPC> fields("HLAdminPCs", {
+      {"CanReadWrite", &THLAdminPC::CanReadWrite, kRead | kUpdate},
+      {"Id", &THLAdminPC::Id, kRead | kUpdate},
+      {"IsMaster", &THLAdminPC::IsMaster, kRead | kUpdate},
+      {"PCName", &THLAdminPC::PCName, kRead | kUpdate},
+  });
+  return fields;
+}
 
 void TDBInterface::LoadGeneralSettings(THLGenSettings& general) {
-  RunRead("SELECT Id,DBaseVersion,MasterAdmin,ShutdownCode FROM HLGeneral WHERE Id = 1", {},
-          [&](const database::Query& query) {
-            TFieldCursor row(query);
-            general.Id = row.Int();
-            general.DBaseVersion = row.Int();
-            general.MasterAdmin = row.Text();
-            general.ShutdownCode = row.Text();
-          });
+  RunRead(GeneralFields().SelectSql() + " WHERE Id = 1", {}, GeneralFields().Into(general));
 }
 
 void TDBInterface::SaveGeneralSettings(const THLGenSettings& general) {
-  RunChange(
-      "UPDATE HLGeneral SET DBaseVersion=:DBaseVersion,MasterAdmin=:MasterAdmin,ShutdownCode=:ShutdownCode WHERE Id = 1",
-      [&](database::Query& query) {
-        query.SetInteger("DBaseVersion", general.DBaseVersion);
-        query.SetText("MasterAdmin", general.MasterAdmin);
-        query.SetText("ShutdownCode", general.ShutdownCode);
-      });
+  CheckFitsColumn("The master console's name", general.MasterAdmin, kMasterAdminWidth);
+  RunChange(GeneralFields().UpdateSql(1),
+            [&](database::Query& query) { GeneralFields().SetUpdateParams(query, general); });
 }
 
 bool TDBInterface::ClaimMasterAdmin(const std::string& computerName, THLGenSettings& general) {
@@ -47,6 +43,7 @@ bool TDBInterface::ClaimMasterAdmin(const std::string& computerName, THLGenSetti
     throw std::runtime_error(
         "This computer's name could not be read, so this console cannot be chosen as the master console");
   }
+  CheckFitsColumn("This computer's name", computerName, kMasterAdminWidth);
   const std::lock_guard guard(Lock);
   try {
     RunChange("UPDATE HLGeneral SET MasterAdmin=:MasterAdmin WHERE Id = 1 AND (MasterAdmin IS NULL OR MasterAdmin = '')",
@@ -67,31 +64,17 @@ bool TDBInterface::ClaimMasterAdmin(const std::string& computerName, THLGenSetti
 void TDBInterface::LoadAdminPCs() {
   const std::lock_guard guard(Lock);
   AdminPCList.Clear();
-  RunRead(std::string(kAdminPCColumns) + " ORDER BY PCName ASC", {}, [&](const database::Query& query) {
-    auto pc = std::make_unique<THLAdminPC>();
-    ReadAdminPC(query, *pc);
-    AdminPCList.Add(std::move(pc));
-  });
+  RunRead(AdminPCFields().SelectSql() + " ORDER BY PCName ASC", {}, AdminPCFields().AppendingTo(AdminPCList));
 }
 
 void TDBInterface::GetAdminPC(int32_t id, THLAdminPC& pc) {
-  RunRead(std::string(kAdminPCColumns) + " WHERE Id = " + std::to_string(id), {},
-          [&](const database::Query& query) {
-            THLAdminPC read = pc;
-            ReadAdminPC(query, read);
-            pc = read;
-          });
+  RunRead(AdminPCFields().SelectSql() + " WHERE Id = " + std::to_string(id), {}, AdminPCFields().Into(pc));
 }
 
 void TDBInterface::UpdateAdminPC(const THLAdminPC& pc) {
-  RunChange("UPDATE HLAdminPCs SET CanReadWrite=:CanReadWrite,Id=:Id,IsMaster=:IsMaster,PCName=:PCName WHERE Id = " +
-                std::to_string(pc.Id),
-            [&](database::Query& query) {
-              query.SetText("CanReadWrite", BoolToTF(pc.CanReadWrite));
-              query.SetInteger("Id", pc.Id);
-              query.SetText("IsMaster", BoolToTF(pc.IsMaster));
-              query.SetText("PCName", pc.PCName);
-            });
+  CheckFitsColumn("The console PC name", pc.PCName, kAdminPCNameWidth);
+  RunChange(AdminPCFields().UpdateSql(pc.Id),
+            [&](database::Query& query) { AdminPCFields().SetUpdateParams(query, pc); });
 }
 
 }  // namespace harlune::model

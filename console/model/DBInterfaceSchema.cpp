@@ -4,6 +4,7 @@
 #include <string>
 
 #include "console/model/DBInterface.h"
+#include "console/model/DatabaseFileCreation.h"
 #include "console/model/DatabaseSchema.h"
 #include "console/model/SchemaCreation.h"
 #include "console/model/SchemaScript.h"
@@ -17,7 +18,18 @@ std::string UnknownVersionMessage(int32_t version) {
          std::to_string(kCurrentDBaseVersion) + "); the database was left unchanged";
 }
 
+constexpr const char* kNoGeneralRowMessage =
+    "The database has no general row (HLGeneral, Id 1), which holds its schema version, so this console cannot "
+    "tell which upgrade it needs; the database was left unchanged";
+
 }  // namespace
+
+bool TDBInterface::GeneralRowExists() {
+  bool exists = false;
+  RunRead("SELECT COUNT(*) FROM HLGeneral WHERE Id = 1", {},
+          [&](const database::Query& query) { exists = query.Field(0).AsInteger() > 0; });
+  return exists;
+}
 
 void TDBInterface::CreateOrUpgradeDatabase(bool createNew) {
   const std::lock_guard guard(Lock);
@@ -37,11 +49,7 @@ void TDBInterface::CreateOrUpgradeDatabase(bool createNew) {
 
 void TDBInterface::CreateDatabase() {
   try {
-    const database::ConnectionParams params = ParamsFromSettings();
-    database::Connection::CreateDatabase(params);
-    database::Connection work(params);
-    database::Transaction workTransaction(work);
-    RunSchemaScript(workTransaction, CreationScript());
+    CreateWholeDatabase(ParamsFromSettings(), CreationScript());
   } catch (const std::exception& error) {
     ReRaise(error);
   }
@@ -61,7 +69,7 @@ void TDBInterface::UpgradeDatabase() {
       return;
     }
     if (version < 0 || version > kCurrentDBaseVersion) {
-      throw std::runtime_error(UnknownVersionMessage(version));
+      throw std::runtime_error(GeneralRowExists() ? UnknownVersionMessage(version) : kNoGeneralRowMessage);
     }
     try {
       RunSchemaScript(Transaction, UpgradeStep(version));

@@ -199,9 +199,11 @@ std::string CreateIndexSql(const TIndexDef& index) {
   return "CREATE INDEX " + index.Name + " ON " + index.Table + " (" + index.Column + ");";
 }
 
+std::string IdTriggerName(std::string_view table) { return std::string(table) + "_Id"; }
+
 std::string CreateIdTriggerSql(std::string_view table) {
   const std::string name(table);
-  return "CREATE TRIGGER " + name + "_Id FOR " + name +
+  return "CREATE TRIGGER " + IdTriggerName(table) + " FOR " + name +
          " ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(" +
          GeneratorName(table) + ",1); END^";
 }

@@ -39,6 +39,9 @@ const std::vector<std::string>& TriggerTableOrder();
 // "GEN_" + the table name in upper case + "_ID".
 std::string GeneratorName(std::string_view table);
 
+// The Id trigger of a table: the table name + "_Id".
+std::string IdTriggerName(std::string_view table);
+
 // Statement texts, each with its trailing ";" (a trigger text ends in "^").
 std::string CreateGeneratorSql(std::string_view generator);
 std::string CreateTableSql(const TTableDef& table);

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <type_traits>
 #include <variant>
+#include <vector>
 
 #include "console/model/SettingsPasswords.h"
 #include "platform/system/DataProtection.h"
@@ -149,7 +150,7 @@ void EnsureSettingsFolder() {
 }
 
 void ReadKey(THLAdminCB& block, const platform::IniFile& ini, const platform::DataProtection& protection,
-             const SettingKey& key) {
+             const SettingKey& key, std::vector<std::string>& unreadablePasswords) {
   const std::optional<std::string> stored = ini.Find(kSection, key.name);
   if (!stored) return;
   std::visit(Overloaded{
@@ -164,6 +165,8 @@ void ReadKey(THLAdminCB& block, const platform::IniFile& ini, const platform::Da
                  [&](const PasswordKey& k) {
                    if (auto password = ReadStoredPassword(protection, *stored, k.legacyForm)) {
                      block.*k.field = std::move(*password);
+                   } else {
+                     unreadablePasswords.emplace_back(key.name);
                    }
                  },
              },
@@ -215,7 +218,14 @@ void THLAdminCB::ReadSettings() {
   EnsureSettingsFolder();
   const platform::IniFile ini = platform::IniFile::Load(SettingsFile());
   const platform::DataProtection protection = SettingsProtection();
-  for (const SettingKey& key : kSettingKeys) ReadKey(*this, ini, protection, key);
+  std::vector<std::string> unreadable;
+  for (const SettingKey& key : kSettingKeys) ReadKey(*this, ini, protection, key, unreadable);
+  UnreadablePasswordKeys = std::move(unreadable);
+}
+
+std::vector<std::string> THLAdminCB::UnreadablePasswords() const {
+  const std::lock_guard guard(Lock);
+  return UnreadablePasswordKeys;
 }
 
 void THLAdminCB::WriteSettings() {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace harlune::model {
 
@@ -26,6 +27,9 @@ class THLAdminCB {
   // Fills the keyed fields from the file; a missing file or key keeps the current value.
   // Raises when the folder cannot be created or the file cannot be read.
   void ReadSettings();
+  // The keys of the protected passwords that the last ReadSettings found but could not open
+  // (altered, or sealed with another user's key file); those fields kept the value they had.
+  std::vector<std::string> UnreadablePasswords() const;
   // Writes every keyed field (53 keys) into the file, keeping keys and sections it does not name.
   // The file is replaced atomically and readable by its owner only.
   void WriteSettings();
@@ -115,6 +119,9 @@ class THLAdminCB {
   bool ShowTips = true;
   bool ShowAlarmTabOnStartUp = true;
   int32_t CheckAgentsHeartbeatsFreq = 5;
+
+ private:
+  std::vector<std::string> UnreadablePasswordKeys;
 };
 
 }  // namespace harlune::model

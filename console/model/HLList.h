@@ -1,12 +1,16 @@
 #pragma once
 // An ordered list that owns its records: removing a record, clearing the list or destroying it
-// frees the records. Indexes are 0-based; a bad index raises and leaves the list unchanged.
+// frees the records. Indexes are 0-based; a bad index raises and leaves the list unchanged. The
+// list is walked in order with a range for (the records themselves, not their owners), and a
+// record is found by its Id or by a test.
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,9 +22,44 @@ class EListError : public std::runtime_error {
       : std::runtime_error("List index (" + std::to_string(index) + ") out of bounds") {}
 };
 
+// Walks the owned records of a list, giving each record itself.
+template <typename TOwners, typename TRecord>
+class THLListIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = std::remove_const_t<TRecord>;
+  using difference_type = std::ptrdiff_t;
+  using pointer = TRecord*;
+  using reference = TRecord&;
+
+  THLListIterator() = default;
+  explicit THLListIterator(TOwners owner) : owner_(owner) {}
+
+  reference operator*() const { return **owner_; }
+  pointer operator->() const { return owner_->get(); }
+  THLListIterator& operator++() {
+    ++owner_;
+    return *this;
+  }
+  THLListIterator operator++(int) {
+    THLListIterator before = *this;
+    ++owner_;
+    return before;
+  }
+  bool operator==(const THLListIterator& other) const = default;
+
+ private:
+  TOwners owner_{};
+};
+
 template <typename T>
 class THLList {
+  using TOwners = std::vector<std::unique_ptr<T>>;
+
  public:
+  using iterator = THLListIterator<typename TOwners::iterator, T>;
+  using const_iterator = THLListIterator<typename TOwners::const_iterator, const T>;
+
   THLList() = default;
   THLList(const THLList&) = delete;
   THLList& operator=(const THLList&) = delete;
@@ -42,7 +81,36 @@ class THLList {
 
   void Clear() { items_.clear(); }
 
+  // Removes and frees every record that passes the test; returns how many went.
+  template <typename TTest>
+  int32_t DeleteIf(TTest test) {
+    return static_cast<int32_t>(std::erase_if(items_, [&](const std::unique_ptr<T>& item) { return test(*item); }));
+  }
+
   int32_t Count() const { return static_cast<int32_t>(items_.size()); }
+
+  iterator begin() { return iterator(items_.begin()); }
+  iterator end() { return iterator(items_.end()); }
+  const_iterator begin() const { return const_iterator(items_.begin()); }
+  const_iterator end() const { return const_iterator(items_.end()); }
+
+  // The first record that passes the test, from index 0; null when none does.
+  template <typename TTest>
+  T* FindFirst(TTest test) {
+    return FirstIn(*this, test);
+  }
+  template <typename TTest>
+  const T* FindFirst(TTest test) const {
+    return FirstIn(*this, test);
+  }
+
+  // The first record with that Id; null when none has it.
+  T* FindById(int32_t id) {
+    return FindFirst([id](const T& item) { return item.Id == id; });
+  }
+  const T* FindById(int32_t id) const {
+    return FindFirst([id](const T& item) { return item.Id == id; });
+  }
 
   // The list's own record, valid until it is removed or the list is cleared or destroyed.
   T& GetItem(int32_t index) {
@@ -55,11 +123,19 @@ class THLList {
   }
 
  private:
+  template <typename TSelf, typename TTest>
+  static auto FirstIn(TSelf& list, TTest test) -> decltype(&*list.begin()) {
+    for (auto& item : list) {
+      if (test(item)) return &item;
+    }
+    return nullptr;
+  }
+
   void CheckIndex(int32_t index) const {
     if (index < 0 || index >= Count()) throw EListError(index);
   }
 
-  std::vector<std::unique_ptr<T>> items_;
+  TOwners items_;
 };
 
 }  // namespace harlune::model

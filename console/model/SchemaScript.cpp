@@ -1,6 +1,7 @@
 #include "console/model/SchemaScript.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "console/model/AsciiCase.h"
 #include "platform/database/Query.h"
@@ -24,7 +25,7 @@ bool CatalogueHas(database::Transaction& transaction, const char* sql,
   database::Query query(transaction);
   query.SetSQL(sql);
   for (const auto& [name, value] : params) {
-    query.SetText(name, value);
+    query.SetText(name, UpperAsciiLetters(value));
   }
   query.Open();
   const bool found = query.Next() && query.Field(0).AsInteger() > 0;
@@ -33,7 +34,31 @@ bool CatalogueHas(database::Transaction& transaction, const char* sql,
   return found;
 }
 
+// The count of catalogue rows for an object of the kind; nullptr for None.
+const char* CatalogueQuery(TSchemaObject::TKind kind) {
+  using TKind = TSchemaObject::TKind;
+  switch (kind) {
+    case TKind::None:
+      return nullptr;
+    case TKind::Column:
+      return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND RDB$FIELD_NAME = :Name";
+    case TKind::Generator:
+      return "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name";
+    case TKind::Table:
+      return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :TableName";
+    case TKind::PrimaryKey:
+      return "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :TableName AND "
+             "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'";
+    case TKind::Index:
+      return "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Name";
+    case TKind::Trigger:
+      return "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :Name";
+  }
+  return nullptr;
+}
+
 void RunStatement(database::Transaction& transaction, const TSchemaStatement& statement) {
+  if (SchemaObjectExists(transaction, statement.Makes)) return;
   switch (statement.Kind) {
     case TSchemaStatement::TKind::Statement: {
       database::Query query(transaction);
@@ -52,12 +77,6 @@ void RunStatement(database::Transaction& transaction, const TSchemaStatement& st
       runner.Execute();
       break;
     }
-    case TSchemaStatement::TKind::GeneratorIfMissing:
-      if (GeneratorExists(transaction, statement.Text)) {
-        return;
-      }
-      RunStatement(transaction, {TSchemaStatement::TKind::Statement, "CREATE GENERATOR " + statement.Text, {}});
-      return;
   }
   transaction.Commit();
 }
@@ -70,16 +89,14 @@ void RunSchemaScript(database::Transaction& transaction, const TSchemaScript& sc
   }
 }
 
-bool GeneratorExists(database::Transaction& transaction, const std::string& generator) {
-  return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name",
-                      {{"Name", UpperAsciiLetters(generator)}});
-}
-
-bool ColumnExists(database::Transaction& transaction, const std::string& table, const std::string& column) {
-  return CatalogueHas(transaction,
-                      "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND "
-                      "RDB$FIELD_NAME = :ColumnName",
-                      {{"TableName", UpperAsciiLetters(table)}, {"ColumnName", UpperAsciiLetters(column)}});
+bool SchemaObjectExists(database::Transaction& transaction, const TSchemaObject& object) {
+  const char* sql = CatalogueQuery(object.Kind);
+  if (sql == nullptr) return false;
+  std::vector<std::pair<const char*, std::string>> params;
+  const std::string_view text(sql);
+  if (text.find(":TableName") != std::string_view::npos) params.emplace_back("TableName", object.Table);
+  if (text.find(":Name") != std::string_view::npos) params.emplace_back("Name", object.Name);
+  return CatalogueHas(transaction, sql, params);
 }
 
 }  // namespace harlune::model

@@ -1,5 +1,9 @@
 #pragma once
 // Schema statements as data, and the runner that applies them one by one, committing after each.
+//
+// A statement may name the schema object it makes (a column, generator, table, primary key,
+// index or trigger). The runner skips such a statement when the database already holds that
+// object, so a script that stopped half-way (a failure, a killed program) can simply run again.
 
 #include <string>
 #include <utility>
@@ -13,15 +17,22 @@ class Transaction;
 
 namespace harlune::model {
 
+struct TSchemaObject {
+  enum class TKind { None, Column, Generator, Table, PrimaryKey, Index, Trigger };
+  TKind Kind = TKind::None;
+  std::string Table;  // Column, Table, PrimaryKey
+  std::string Name;   // Column, Generator, Index, Trigger
+};
+
 struct TSchemaStatement {
   enum class TKind {
-    Statement,           // one statement with named parameters
-    Trigger,             // run through the script runner with the terminator "^"
-    GeneratorIfMissing,  // Text is the generator's name; created only when the database lacks it
+    Statement,  // one statement with named parameters
+    Trigger,    // run through the script runner with the terminator "^"
   };
   TKind Kind = TKind::Statement;
   std::string Text;
   std::vector<std::pair<std::string, database::Value>> Params;
+  TSchemaObject Makes;  // skipped when the database already holds it; None: always run
 };
 
 using TSchemaScript = std::vector<TSchemaStatement>;
@@ -30,8 +41,7 @@ using TSchemaScript = std::vector<TSchemaStatement>;
 // at the first that fails (the ones before it stay committed).
 void RunSchemaScript(database::Transaction& transaction, const TSchemaScript& script);
 
-// True when the database holds the generator, the table, or the table's column.
-bool GeneratorExists(database::Transaction& transaction, const std::string& generator);
-bool ColumnExists(database::Transaction& transaction, const std::string& table, const std::string& column);
+// True when the database holds the object (names matched as unquoted identifiers, in upper case).
+bool SchemaObjectExists(database::Transaction& transaction, const TSchemaObject& object);
 
 }  // namespace harlune::model

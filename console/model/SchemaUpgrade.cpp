@@ -13,45 +13,47 @@ namespace {
 
 using database::Value;
 using TKind = TSchemaStatement::TKind;
+using TObject = TSchemaObject::TKind;
 
-// Builds the statements of one step in order.
+// Builds the statements of one step in order. Each statement names what it makes, so a step that
+// stopped half-way runs again over its own work: what is already there is left as it is.
 class TStepBuilder {
  public:
   TStepBuilder& AddColumn(const std::string& table, const std::string& column, const std::string& type,
                           std::optional<Value> newRowValue = std::nullopt) {
-    script_.push_back({TKind::Statement, AddColumnSql(table, column, type), {}});
+    Add({TKind::Statement, AddColumnSql(table, column, type), {}, {TObject::Column, table, column}});
     if (newRowValue) {
-      script_.push_back({TKind::Statement, "UPDATE " + table + " SET " + column + "=:" + column, {{column, *newRowValue}}});
+      // Only rows that have no value yet: running again never overwrites what was stored since.
+      Add({TKind::Statement, "UPDATE " + table + " SET " + column + "=:" + column + " WHERE " + column + " IS NULL",
+           {{column, *newRowValue}}, {}});
     }
     return *this;
   }
   TStepBuilder& Generator(const std::string& table) {
-    script_.push_back({TKind::Statement, CreateGeneratorSql(GeneratorName(table)), {}});
-    return *this;
-  }
-  TStepBuilder& GeneratorIfMissing(const std::string& table) {
-    script_.push_back({TKind::GeneratorIfMissing, GeneratorName(table), {}});
+    const std::string generator = GeneratorName(table);
+    Add({TKind::Statement, CreateGeneratorSql(generator), {}, {TObject::Generator, {}, generator}});
     return *this;
   }
   TStepBuilder& Table(const std::string& name, std::vector<TColumnDef> columns) {
-    script_.push_back({TKind::Statement, CreateTableSql({name, std::move(columns)}), {}});
+    Add({TKind::Statement, CreateTableSql({name, std::move(columns)}), {}, {TObject::Table, name, {}}});
     return *this;
   }
   TStepBuilder& PrimaryKey(const std::string& table) {
-    script_.push_back({TKind::Statement, AddPrimaryKeySql(table), {}});
+    Add({TKind::Statement, AddPrimaryKeySql(table), {}, {TObject::PrimaryKey, table, {}}});
     return *this;
   }
   TStepBuilder& Index(const std::string& name, const std::string& table, const std::string& column) {
-    script_.push_back({TKind::Statement, CreateIndexSql({name, table, column}), {}});
+    Add({TKind::Statement, CreateIndexSql({name, table, column}), {}, {TObject::Index, {}, name}});
     return *this;
   }
   TStepBuilder& Trigger(const std::string& table) {
-    script_.push_back({TKind::Trigger, CreateIdTriggerSql(table), {}});
+    Add({TKind::Trigger, CreateIdTriggerSql(table), {}, {TObject::Trigger, {}, IdTriggerName(table)}});
     return *this;
   }
   TSchemaScript Build() { return std::move(script_); }
 
  private:
+  void Add(TSchemaStatement statement) { script_.push_back(std::move(statement)); }
   TSchemaScript script_;
 };
 
@@ -92,7 +94,7 @@ TSchemaScript UpgradeStep(int32_t fromVersion) {
           .Index("idxHLNotificationsJobId", "HLNotifications", "JobId")
           .Index("idxHLNotificationsUserId", "HLNotifications", "UserId")
           .Trigger("HLNotifications")
-          .GeneratorIfMissing("HLUsers")  // the users' trigger needs it; older databases may lack it
+          .Generator("HLUsers")  // the users' trigger needs it; older databases may lack it
           .Trigger("HLUsers")
           .Build();
     case 3:

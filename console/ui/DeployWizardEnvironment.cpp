@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "console/core/DeployToolTexts.h"
+#include "console/core/LocalRootRights.h"
 #include "console/ui/BuildAddresses.h"
 #include "platform/net/IcmpEcho.h"
 #include "platform/system/ProcessRunner.h"
@@ -38,11 +40,16 @@ bool TDeployWizardEnvironmentImpl::FileExists(const std::string& path) {
   return std::filesystem::is_regular_file(path, error);
 }
 
-int TDeployWizardEnvironmentImpl::RunSetup(const std::string& path) {
-  const platform::ProcessResult result = platform::RunProcess({path}, "/dev/null", SetupTimeLimit);
+bool TDeployWizardEnvironmentImpl::CanGetRootRights() { return core::CanGetLocalRootRights(); }
+
+core::TSetupRun TDeployWizardEnvironmentImpl::RunSetup(const std::string& path) {
+  const auto command = core::LocalRootCommand({path});
+  if (!command) throw std::runtime_error(core::kRootRightsNeededText);
+  const platform::ProcessResult result =
+      platform::RunProcessKeepingErrors(*command, std::nullopt, "/dev/null", SetupTimeLimit);
   if (!result.started) throw std::runtime_error("Unable to start the program: " + path);
   if (result.timedOut) throw std::runtime_error("The program did not finish in time and was stopped: " + path);
-  return result.exitCode;
+  return {result.exitCode, result.errorOutput};
 }
 
 bool TDeployWizardEnvironmentImpl::PingHost(const std::string& host) {

@@ -25,9 +25,12 @@ class TDeployWizardEnvironmentImpl : public core::TDeployWizardEnvironment {
   bool AgentExists(const std::string& name) override;
   void AddAgent(const std::string& name) override;
   bool FileExists(const std::string& path) override;
-  // Runs the installer without arguments, its output discarded, and waits for its end; raises
-  // when it cannot be started or does not end within the time limit.
-  int RunSetup(const std::string& path) override;
+  // The console runs as root, or polkit's pkexec is installed to ask for the rights.
+  bool CanGetRootRights() override;
+  // Runs the installer without arguments (through pkexec when the console is no root), its output
+  // discarded and the end of its standard error kept, and waits for its end; raises when it
+  // cannot be started or does not end within the time limit.
+  core::TSetupRun RunSetup(const std::string& path) override;
   // Up to 4 echo requests, stopping at the first reply.
   bool PingHost(const std::string& host) override;
   // Reads the settings file, sets AIDomainUser and writes the file again.

@@ -6,7 +6,9 @@
 
 #include <exception>
 
+#include "console/core/DeployToolTexts.h"
 #include "console/core/DeploymentRunner.h"
+#include "platform/system/Secret.h"
 #include "console/ui/HelpKeyword.h"
 
 namespace harlune::ui {
@@ -80,7 +82,10 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
 
   auto* remote = new QWidget;
   auto* remoteLayout = new QVBoxLayout(remote);
-  remoteLayout->addWidget(ReadOnlyText("Please enter the domain login credentials, to install Harlune Agent to a remote PC", remote));
+  remoteLayout->addWidget(ReadOnlyText(QString("Please enter the domain login credentials, to install Harlune Agent to a "
+                                               "remote PC\n\n") +
+                                           core::kRemoteInstallNoteText,
+                                       remote));
   edtPCName = LabelledEdit("PC Name to deploy to:", remoteLayout);
   edtUsername = LabelledEdit("Domain Username e.g. domain\\user", remoteLayout);
   edtPassword = LabelledEdit("Password (not stored...)", remoteLayout);
@@ -137,7 +142,7 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
 
 TfrmAgentDeploymentWizard::~TfrmAgentDeploymentWizard() {
   edtPassword->clear();
-  core::WipeSecret(Rules.Password);
+  platform::WipeSecret(Rules.Password);
 }
 
 TDeployWizardResult TfrmAgentDeploymentWizard::Execute() {
@@ -145,7 +150,7 @@ TDeployWizardResult TfrmAgentDeploymentWizard::Execute() {
   TDeployWizardResult result;
   if (!Rules.Completed) return result;
   result = {true, Rules.Kind, Rules.ResultPCName(), Rules.UserName, Rules.Password};
-  core::WipeSecret(Rules.Password);
+  platform::WipeSecret(Rules.Password);
   return result;
 }
 
@@ -168,11 +173,11 @@ void TfrmAgentDeploymentWizard::actNextExecute() {
   try {
     step = Rules.Next(input, Environment);
   } catch (const std::exception& error) {
-    core::WipeSecret(input.Password);
+    platform::WipeSecret(input.Password);
     ShowError(error);
     return;
   }
-  core::WipeSecret(input.Password);
+  platform::WipeSecret(input.Password);
   if (Rules.Completed) {
     accept();
     return;

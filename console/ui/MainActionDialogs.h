@@ -39,6 +39,8 @@ struct TMainActionDialogs {
   // The agent deployment wizard with deployment kind 0 (add an agent) or 3 (upgrade agents) and
   // the PC name it starts with; what it hands back when completed.
   std::function<TDeployWizardResult(int32_t kind, const std::string& pcName)> DeployWizard;
+  // Whether the agent installer can be run with root rights on this PC; unset: the real answer.
+  std::function<bool()> CanGetLocalRootRights;
 };
 
 }  // namespace harlune::ui

@@ -2,9 +2,13 @@
 // deployment thread's start and the progress lines that come back from it.
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <stdexcept>
 
+#include "console/core/DeployToolTexts.h"
 #include "console/core/DeploymentRunner.h"
+#include "console/core/LocalRootRights.h"
+#include "platform/system/Secret.h"
 #include "console/ui/DeployWizardEnvironment.h"
 #include "console/ui/MainWindow.h"
 #include "protocol/Protocol.h"
@@ -19,7 +23,7 @@ using A = core::TMainAction;
 class TWipedResult {
  public:
   explicit TWipedResult(TDeployWizardResult result) : Result(std::move(result)) {}
-  ~TWipedResult() { core::WipeSecret(Result.Password); }
+  ~TWipedResult() { platform::WipeSecret(Result.Password); }
   TWipedResult(const TWipedResult&) = delete;
   TWipedResult& operator=(const TWipedResult&) = delete;
   const TDeployWizardResult* operator->() const { return &Result; }
@@ -43,6 +47,10 @@ class TWindowProgressTarget : public core::TDeployProgressTarget {
  private:
   core::TAdminCore& Core;
 };
+
+bool IncludesThisPC(const std::vector<model::THLAgent>& agents, const std::string& thisComputer) {
+  return std::any_of(agents.begin(), agents.end(), [&](const model::THLAgent& agent) { return agent.AgentName == thisComputer; });
+}
 
 bool IsRemoteKind(int32_t kind) { return kind == core::dkRemoteInstallation || kind == core::dkRemoteUpgrade; }
 
@@ -118,6 +126,14 @@ void TfrmMain::actUpgradeAgentExecute() {
     if (agents.empty()) return;
     const std::string& thisComputer = AdminCore->ThisComputerName;
     constexpr int32_t shutDown = protocol::action::ShutdownForUpgrade;
+    // Said before anything is stopped: the agent of this PC is only told to shut down when the
+    // installer can then run with root rights.
+    const bool rootRights =
+        ActionDialogs.CanGetLocalRootRights ? ActionDialogs.CanGetLocalRootRights() : core::CanGetLocalRootRights();
+    if (!rootRights && IncludesThisPC(agents, thisComputer)) {
+      ActionDialogs.Inform("Harlune Agent - Deployment Wizard", core::kRootRightsNeededText);
+      return;
+    }
     if (agents.size() == 1 && agents.front().AgentName == thisComputer) {
       AdminCore->QueueDeployAction(core::dkLocalUpgrade, agents.front().AgentName, shutDown, agents.front().Id, "", "");
       return;

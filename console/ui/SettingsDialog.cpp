@@ -221,6 +221,11 @@ core::TCheckResult TfrmAdminSettings::CheckFields() { return core::CheckSettings
 bool TfrmAdminSettings::ConfirmOk() {
   const auto file = core::OverwriteQuestionFile(Fields(), FirstStart, CreateNew);
   if (!file) return true;
+  if (const auto refusal = core::OverwriteRefusal(*file)) {
+    Boxes.Error(core::kOverwriteCaption, *refusal);
+    FocusControl("edtDatabaseLocation");
+    return false;
+  }
   if (!Boxes.Question(core::kOverwriteCaption, core::kOverwriteQuestion)) {
     FocusControl("edtDatabaseLocation");
     return false;

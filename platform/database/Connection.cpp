@@ -95,9 +95,12 @@ void Connection::Unregister(Transaction* transaction) {
   transactions_.erase(std::remove(transactions_.begin(), transactions_.end(), transaction), transactions_.end());
 }
 
-void Connection::CreateDatabase(const ConnectionParams& params, Writes writes) {
-  const std::string name = params.DatabaseName();
-  std::string dpb = BuildDpb(params);
+void Connection::Create(Writes writes) {
+  if (IsOpen()) {
+    throw DatabaseError("A database cannot be created on an open connection");
+  }
+  const std::string name = params_.DatabaseName();
+  std::string dpb = BuildDpb(params_);
   AppendDpbNumber(dpb, isc_dpb_sql_dialect, 3);
   if (writes == Writes::Buffered) {
     AppendDpbNumber(dpb, isc_dpb_force_write, 0);
@@ -107,9 +110,26 @@ void Connection::CreateDatabase(const ConnectionParams& params, Writes writes) {
   FirebirdClient::Api().create_database(status, ShortLength(name), name.c_str(), &handle, ShortLength(dpb),
                                         dpb.data(), 0);
   CheckStatus(status);
+  handle_ = handle;
+}
+
+void Connection::CreateDatabase(const ConnectionParams& params, Writes writes) {
+  Connection connection(params);
+  connection.Create(writes);
   Status detachStatus{};
-  FirebirdClient::Api().detach_database(detachStatus, &handle);
+  FirebirdClient::Api().detach_database(detachStatus, &connection.handle_);
+  connection.handle_ = 0;
   CheckStatus(detachStatus);
+}
+
+void Connection::Drop() {
+  for (Transaction* transaction : transactions_) {
+    transaction->Rollback();
+  }
+  Status status{};
+  FirebirdClient::Api().drop_database(status, Handle());
+  CheckStatus(status);  // a failed drop leaves the attachment open, and Close detaches it
+  handle_ = 0;
 }
 
 }  // namespace harlune::database

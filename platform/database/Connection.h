@@ -44,11 +44,16 @@ class Connection {
   isc_db_handle* Handle();
 
   // Creates a new database file with SQL dialect 3, the user name and password travelling in the
-  // parameter block, and closes it again. No page size or character set is set. Forced writes
-  // (the engine's default) make every commit wait for the disk; a scratch database, such as a
-  // test's, may do without them.
+  // parameter block. No page size or character set is set. Forced writes (the engine's default)
+  // make every commit wait for the disk; a scratch database, such as a test's, may do without them.
   enum class Writes { Forced, Buffered };
+  // Creates the database of this connection's parameters and stays attached to it, so no other
+  // program can open the new file before this one is done with it. Raises when it is open.
+  void Create(Writes writes = Writes::Forced);
+  // Creates the database and closes it again.
   static void CreateDatabase(const ConnectionParams& params, Writes writes = Writes::Forced);
+  // Removes the attached database and its file; the connection is closed afterwards.
+  void Drop();
 
  private:
   friend class Transaction;

@@ -1,22 +1,28 @@
 #pragma once
-// The error every database failure is raised as: the database's own message text, and its
-// error code where the database gave one. Never carries SQL text or a password.
+// The error every database failure is raised as: the database's own message text, and the error
+// codes the database gave. Never carries SQL text or a password.
 
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace harlune::database {
 
 class DatabaseError : public std::runtime_error {
  public:
-  explicit DatabaseError(const std::string& message, long errorCode = 0)
-      : std::runtime_error(message), errorCode_(errorCode) {}
+  explicit DatabaseError(const std::string& message, std::vector<long> errorCodes = {})
+      : std::runtime_error(message), errorCodes_(std::move(errorCodes)) {}
 
   // The Firebird status code (isc_...) of the first error, 0 for errors of this layer.
-  long ErrorCode() const { return errorCode_; }
+  long ErrorCode() const { return errorCodes_.empty() ? 0 : errorCodes_.front(); }
+  // True when the database gave this code anywhere in its status.
+  bool Holds(long errorCode) const;
+  // The embedded engine refused the file because another program has it open.
+  bool InUseByAnotherProgram() const;
 
  private:
-  long errorCode_;
+  std::vector<long> errorCodes_;
 };
 
 }  // namespace harlune::database

@@ -2,9 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "platform/database/DatabaseError.h"
 
@@ -12,11 +14,6 @@ namespace harlune::database {
 namespace {
 
 constexpr std::array kLibraryNames{"libfbembed.so", "libfbclient.so.2", "libfbclient.so", "libgds.so"};
-
-struct LoadedClient {
-  FirebirdApi api{};
-  std::string libraryName;
-};
 
 template <typename Function>
 void Resolve(void* library, const char* symbol, Function& target) {
@@ -27,13 +24,11 @@ void Resolve(void* library, const char* symbol, Function& target) {
   target = reinterpret_cast<Function>(address);
 }
 
-LoadedClient Load() {
+FirebirdApi Load() {
   void* library = nullptr;
-  LoadedClient client;
   for (const char* name : kLibraryNames) {
     library = dlopen(name, RTLD_NOW | RTLD_GLOBAL);
     if (library != nullptr) {
-      client.libraryName = name;
       break;
     }
   }
@@ -43,10 +38,11 @@ LoadedClient Load() {
   }
   // The library stays loaded for the life of the process: the client keeps threads and
   // handles of its own that must not outlive its code.
-  FirebirdApi& api = client.api;
+  FirebirdApi api{};
   Resolve(library, "isc_attach_database", api.attach_database);
   Resolve(library, "isc_create_database", api.create_database);
   Resolve(library, "isc_detach_database", api.detach_database);
+  Resolve(library, "isc_drop_database", api.drop_database);
   Resolve(library, "isc_start_transaction", api.start_transaction);
   Resolve(library, "isc_commit_transaction", api.commit_transaction);
   Resolve(library, "isc_rollback_transaction", api.rollback_transaction);
@@ -59,30 +55,26 @@ LoadedClient Load() {
   Resolve(library, "isc_dsql_fetch", api.dsql_fetch);
   Resolve(library, "isc_dsql_free_statement", api.dsql_free_statement);
   Resolve(library, "fb_interpret", api.interpret);
-  return client;
-}
-
-const LoadedClient& Client() {
-  static std::mutex mutex;
-  static std::unique_ptr<LoadedClient> loaded;
-  std::lock_guard guard(mutex);
-  if (!loaded) {
-    loaded = std::make_unique<LoadedClient>(Load());  // a failed load is tried again next time
-  }
-  return *loaded;
+  return api;
 }
 
 }  // namespace
 
-const FirebirdApi& FirebirdClient::Api() { return Client().api; }
-
-const std::string& FirebirdClient::LibraryName() { return Client().libraryName; }
+const FirebirdApi& FirebirdClient::Api() {
+  static std::mutex mutex;
+  static std::unique_ptr<FirebirdApi> loaded;
+  std::lock_guard guard(mutex);
+  if (!loaded) {
+    loaded = std::make_unique<FirebirdApi>(Load());  // a failed load is tried again next time
+  }
+  return *loaded;
+}
 
 std::string StatusMessage(const Status& status) {
   std::string message;
   const ISC_STATUS* cursor = status;
   std::array<char, 1024> line{};
-  while (Client().api.interpret(line.data(), line.size(), &cursor) > 0) {
+  while (FirebirdClient::Api().interpret(line.data(), line.size(), &cursor) > 0) {
     if (!message.empty()) {
       message += '\n';
     }
@@ -91,10 +83,33 @@ std::string StatusMessage(const Status& status) {
   return message.empty() ? std::string("Unknown database error") : message;
 }
 
+namespace {
+
+// The error codes of a status vector, in their order: each isc_arg_gds item's number.
+std::vector<long> StatusCodes(const Status& status) {
+  std::vector<long> codes;
+  std::size_t i = 0;
+  const std::size_t size = sizeof(Status) / sizeof(ISC_STATUS);
+  while (i + 1 < size && status[i] != isc_arg_end) {
+    const ISC_STATUS kind = status[i];
+    if (kind == isc_arg_gds) codes.push_back(static_cast<long>(status[i + 1]));
+    i += kind == isc_arg_cstring ? 3 : 2;
+  }
+  return codes;
+}
+
+}  // namespace
+
 void CheckStatus(const Status& status) {
   if (status[0] == 1 && status[1] != 0) {
-    throw DatabaseError(StatusMessage(status), static_cast<long>(status[1]));
+    throw DatabaseError(StatusMessage(status), StatusCodes(status));
   }
 }
+
+bool DatabaseError::Holds(long errorCode) const {
+  return std::find(errorCodes_.begin(), errorCodes_.end(), errorCode) != errorCodes_.end();
+}
+
+bool DatabaseError::InUseByAnotherProgram() const { return Holds(isc_already_opened); }
 
 }  // namespace harlune::database

@@ -12,6 +12,7 @@ struct FirebirdApi {
   decltype(&isc_attach_database) attach_database;
   decltype(&isc_create_database) create_database;
   decltype(&isc_detach_database) detach_database;
+  decltype(&isc_drop_database) drop_database;
   decltype(&isc_start_transaction) start_transaction;
   decltype(&isc_commit_transaction) commit_transaction;
   decltype(&isc_rollback_transaction) rollback_transaction;
@@ -31,8 +32,6 @@ class FirebirdClient {
   // Loads the library on first use (libfbembed.so, then libfbclient.so.2, libfbclient.so and
   // libgds.so); raises DatabaseError when none can be loaded or an entry point is missing.
   static const FirebirdApi& Api();
-  // The file name of the library that was loaded.
-  static const std::string& LibraryName();
 };
 
 // Status vector of one client call.

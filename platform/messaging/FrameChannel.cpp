@@ -1,5 +1,6 @@
 #include "platform/messaging/FrameChannel.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 
@@ -7,13 +8,14 @@ namespace harlune::messaging {
 
 namespace {
 constexpr std::size_t kReadChunk = 8 * 1024;
+constexpr std::size_t kMinReadRoom = 1024;
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;  // a larger buffer shrinks once drained
 }  // namespace
 
 FrameChannel::FrameChannel(asio::ip::tcp::socket socket, std::size_t maxBodyBytes)
     : socket_(std::move(socket)), maxBodyBytes_(maxBodyBytes), buffer_(kReadChunk) {
   asio::error_code ignored;
-  socket_.set_option(asio::ip::tcp::no_delay(true), ignored);
+  socket_.non_blocking(true, ignored);  // for the direct writes; the reads need it anyway
 }
 
 std::string FrameChannel::PeerText() const {
@@ -74,15 +76,10 @@ void FrameChannel::ReadMore() {
     begin_ = 0;
     end_ = available;
   }
-  std::size_t wanted = end_ + kReadChunk;
-  if (available >= kFrameHeaderBytes) {
-    // A partial frame whose size is already checked: make room for all of it.
-    const std::size_t frameBytes =
-        kFrameHeaderBytes +
-        DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes>(buffer_.data(), kFrameHeaderBytes));
-    wanted = std::max(wanted, frameBytes);
-  }
-  if (buffer_.size() < wanted) buffer_.resize(wanted);
+  // The buffer grows with the bytes that have arrived (doubling when little room is left),
+  // never with a length the peer only announced: a peer that announces a large frame and
+  // sends little costs little.
+  if (buffer_.size() - end_ < kMinReadRoom) buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadChunk));
 
   reading_ = true;
   socket_.async_read_some(asio::buffer(buffer_.data() + end_, buffer_.size() - end_),
@@ -111,6 +108,16 @@ void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
     if (done) done(false);
     return;
   }
+  if (writing_.empty() && !done) {
+    // Nothing is under way: the socket takes a small frame at once, and no completion has to
+    // come back through the I/O context. What it does not take (or an error) goes the
+    // asynchronous way, which reports it.
+    asio::error_code ec;
+    const std::size_t written = socket_.write_some(asio::buffer(frame), ec);
+    if (!ec && written == frame.size()) return;
+    frame.erase(frame.begin(), frame.begin() + static_cast<std::ptrdiff_t>(ec ? 0 : written));
+  }
+  unsentBytes_ += frame.size();
   queued_.push_back({std::move(frame), std::move(done)});
   if (writing_.empty()) WriteBatch();
 }
@@ -130,8 +137,10 @@ void FrameChannel::WriteBatch() {
     }
     std::vector<QueuedWrite> written = std::move(self->writing_);
     self->writing_.clear();
+    for (const auto& w : written) self->unsentBytes_ -= w.bytes.size();
     ReportWrites(written, true);
     if (self->writing_.empty() && !self->queued_.empty() && !self->closed_) self->WriteBatch();
+    self->ResumeReading();  // a backlog that held reading back may have drained
   });
 }
 
@@ -154,8 +163,7 @@ void FrameChannel::Close() {
   if (closed_) return;
   closed_ = true;
   asio::error_code ignored;
-  socket_.shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
-  socket_.close(ignored);
+  socket_.close(ignored);  // sends what the kernel still holds; nothing queued here goes out
   // The bytes of a write under way stay alive until its handler has run.
   ReportWrites(writing_, false);
   std::vector<QueuedWrite> queued = std::move(queued_);

@@ -34,7 +34,8 @@ class FrameChannel : public std::enable_shared_from_this<FrameChannel> {
   FrameChannel& operator=(const FrameChannel&) = delete;
 
   asio::ip::tcp::socket& Socket() { return socket_; }
-  // Starts the read loop; frames go to OnFrame while CanDeliver() holds.
+  // Starts the read loop; frames go to OnFrame while CanDeliver() holds. Reading pauses while
+  // it does not, and resumes when a write completes or ResumeReading is called.
   void StartReading();
   // Continues delivering after CanDeliver() returned false.
   void ResumeReading();
@@ -45,7 +46,9 @@ class FrameChannel : public std::enable_shared_from_this<FrameChannel> {
   bool IsClosed() const { return closed_; }
   // Part of a frame has arrived and the rest has not.
   bool MidFrame() const { return end_ > begin_; }
-  // "address:port" of the peer, or "unknown peer".
+  // Bytes of queued answers or requests not yet handed to the socket.
+  std::size_t UnsentBytes() const { return unsentBytes_; }
+  // "address:port" of the peer, or "unknown peer" (asks the socket each time).
   std::string PeerText() const;
 
  protected:
@@ -75,6 +78,7 @@ class FrameChannel : public std::enable_shared_from_this<FrameChannel> {
   bool reading_ = false;  // a read is under way
   bool paused_ = false;
   bool closed_ = false;
+  std::size_t unsentBytes_ = 0;
   std::vector<QueuedWrite> queued_;
   std::vector<QueuedWrite> writing_;
   std::vector<asio::const_buffer> batch_;

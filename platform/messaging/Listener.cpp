@@ -33,7 +33,12 @@ Listener::~Listener() { Stop(); }
 
 void Listener::RegisterHandler(int32_t commandId, CommandHandler handler, Dispatch dispatch) {
   if (impl_->server_) throw std::logic_error("Handlers must be registered before the listener starts");
-  impl_->handlers_.insert_or_assign(commandId, HandlerEntry{std::move(handler), dispatch});
+  impl_->handlers_.insert_or_assign(commandId, HandlerEntry{std::move(handler), dispatch, {}});
+}
+
+void Listener::RegisterHandler(int32_t commandId, CommandHandler handler, HandlerExecutor executor) {
+  if (impl_->server_) throw std::logic_error("Handlers must be registered before the listener starts");
+  impl_->handlers_.insert_or_assign(commandId, HandlerEntry{std::move(handler), Dispatch::Pool, std::move(executor)});
 }
 
 void Listener::Start(const std::string& address, const std::string& port) {

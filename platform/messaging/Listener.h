@@ -15,8 +15,12 @@
 //    frame that is not a request close the connection;
 //  - a peer that closes its side has its connection closed; answers still being prepared for
 //    it are dropped;
-//  - a connection that sends nothing for idleTimeoutMs while none of its requests is being
-//    handled, or that leaves a frame unfinished that long, is closed.
+//  - a connection that sends no whole frame for idleTimeoutMs while none of its requests is
+//    being handled (bytes that trickle in do not count) is closed;
+//  - a peer that does not read its answers is not read from while they pile up;
+//  - at the connection cap (maxConnections, and always a share below the descriptor limit) a
+//    new connection closes the longest idle one;
+//  - lines about single connections are condensed to at most one a second, with a count.
 
 #include <cstdint>
 #include <functional>
@@ -35,13 +39,20 @@ using LogSink = std::function<void(const std::string&)>;
 // instance the heartbeat), which then never wait behind slow checks.
 enum class Dispatch { Pool, Inline };
 
+// Runs a handler's work on threads of the program's own instead of the pool (for instance one
+// set of workers per kind of command). It must run the work once, or drop it unrun; work that
+// it has taken must have ended or been dropped before the listener stops.
+using HandlerExecutor = std::function<void(std::function<void()> work)>;
+
 struct ListenerOptions {
   std::string profileId;
   std::size_t workerThreads = 16;           // at most this many pooled handlers run at once
   std::size_t ioThreads = 2;                // threads that read, write and run Inline handlers
   std::size_t maxFrameBytes = 1024 * 1024;  // larger frames close their connection
   std::size_t maxRequestsInFlight = 64;     // per connection; reading pauses beyond it
-  int idleTimeoutMs = 30000;                // a connection that sends nothing for this long is closed
+  std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while more waits unsent
+  std::size_t maxConnections = 4096;        // at most; fewer when the descriptor limit is lower
+  int idleTimeoutMs = 30000;                // a connection that sends no whole frame this long is closed
   LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };
 
@@ -57,6 +68,8 @@ class Listener {
   // CommandMessage::afterAnswer, when a handler sets it, runs on a listener thread once the
   // answer has been written or could not be; it must not call Stop.
   void RegisterHandler(int32_t commandId, CommandHandler handler, Dispatch dispatch = Dispatch::Pool);
+  // As above, the handler running wherever the executor runs it.
+  void RegisterHandler(int32_t commandId, CommandHandler handler, HandlerExecutor executor);
 
   // Binds and starts serving; port "0" picks a free port (see BoundPort). Raises on failure.
   void Start(const std::string& address, const std::string& port);

@@ -18,51 +18,61 @@ Answer RunHandler(ListenerServer& server, const HandlerEntry& entry, Frame reque
   }
   // The sender keeps its own "Parameter" group, so the answer leaves it out.
   message.document.RemoveGroup(protocol::kParameterGroup);
-  Frame reply{FrameKind::Answer, request.requestId, request.commandId, server.Options().profileId,
-              std::move(message.document)};
-  std::vector<uint8_t> bytes = EncodeFrame(reply);
+  const std::string& profileId = server.Options().profileId;
+  std::vector<uint8_t> bytes =
+      EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, message.document);
   if (bytes.size() - kFrameHeaderBytes > server.Options().maxFrameBytes) {
     server.Log("Answer to command " + std::to_string(request.commandId) +
                " exceeds the frame size limit; sent without its document");
-    reply.document = Document();
-    bytes = EncodeFrame(reply);
+    bytes = EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, Document());
   }
   return {std::move(bytes), std::move(message.afterAnswer)};
 }
 
 }  // namespace
 
-ListenerConnection::ListenerConnection(ListenerServer& server, asio::ip::tcp::socket socket)
-    : FrameChannel(std::move(socket), server.Options().maxFrameBytes),
-      server_(server),
-      peer_(PeerText()),
-      idleTimer_(Socket().get_executor()) {}
+ListenerConnection::ListenerConnection(ListenerServer& server, ListenerIoThread& thread,
+                                       asio::ip::tcp::socket socket)
+    : FrameChannel(std::move(socket), server.Options().maxFrameBytes), server_(server), thread_(thread) {}
 
-void ListenerConnection::Begin() {
-  if (IsClosed()) return;
+void ListenerConnection::Begin(ListenerIoThread::Connections::iterator slot) {
+  slot_ = slot;
+  listed_ = true;
   lastActivity_ = Clock::now();
-  ArmIdleTimer();
   StartReading();
 }
 
 void ListenerConnection::Shutdown() {
-  idleTimer_.cancel();
   Close();
-  server_.Forget(Self());
+  Finish();
 }
 
 void ListenerConnection::Finish() {
-  idleTimer_.cancel();
-  server_.Forget(Self());
+  if (!listed_) return;
+  listed_ = false;
+  thread_.Forget(slot_);  // may drop the last owner: the caller holds one
 }
 
-bool ListenerConnection::CanDeliver() { return inFlight_ < server_.Options().maxRequestsInFlight; }
+void ListenerConnection::Touch() {
+  lastActivity_ = Clock::now();
+  if (listed_) thread_.Touch(slot_);
+}
+
+void ListenerConnection::CloseLogged(ConnectionLine kind, const std::string& why) {
+  server_.LogConnection(kind, "ListenerConnection from " + PeerText() + " closed: " + why);
+  Shutdown();
+}
+
+// Reading stops while the peer leaves too many answers unread, and resumes as they drain.
+bool ListenerConnection::CanDeliver() {
+  return inFlight_ < server_.Options().maxRequestsInFlight &&
+         UnsentBytes() <= server_.Options().maxUnsentBytes;
+}
 
 void ListenerConnection::OnFrame(Frame frame) {
-  lastActivity_ = Clock::now();
+  Touch();
   if (frame.kind != FrameKind::Request) {
-    server_.Log("ListenerConnection from " + peer_ + " closed: it sent a frame that is not a request");
-    Shutdown();
+    CloseLogged(ConnectionLine::BadInput, "it sent a frame that is not a request");
     return;
   }
   if (frame.profileId != server_.Options().profileId) {
@@ -79,23 +89,28 @@ void ListenerConnection::OnFrame(Frame frame) {
     Deliver(RunHandler(server_, *entry, std::move(frame)));
     return;
   }
-  asio::post(server_.Pool(), [self = Self(), entry, frame = std::move(frame)]() mutable {
+  auto work = [self = Self(), entry, frame = std::move(frame)]() mutable {
     ServingThreadMark mark(self->server_.Id());
     Answer answer = RunHandler(self->server_, *entry, std::move(frame));
     asio::post(self->Socket().get_executor(),
                [self, answer = std::move(answer)]() mutable { self->Deliver(std::move(answer)); });
-  });
+  };
+  if (entry->executor) {
+    entry->executor(std::move(work));
+  } else {
+    asio::post(server_.Pool(), std::move(work));
+  }
 }
 
 void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std::string& why) {
-  server_.Log("Request for command " + std::to_string(request.commandId) + " from " + peer_ +
-              " rejected: " + why);
+  server_.LogConnection(ConnectionLine::Rejected, "Request for command " + std::to_string(request.commandId) +
+                                                      " from " + PeerText() + " rejected: " + why);
   Write(EncodeFrame(Frame{kind, request.requestId, request.commandId, server_.Options().profileId, {}}));
 }
 
 void ListenerConnection::Deliver(Answer answer) {
   --inFlight_;
-  lastActivity_ = Clock::now();
+  Touch();
   FrameChannel::WriteDone done;
   if (answer.afterAnswer)
     done = [after = std::move(answer.afterAnswer), &server = server_](bool) {
@@ -110,29 +125,27 @@ void ListenerConnection::Deliver(Answer answer) {
 }
 
 void ListenerConnection::OnEnd(ChannelEnd end, const std::string& description) {
-  if (end != ChannelEnd::Closed) server_.Log("ListenerConnection from " + peer_ + " closed: " + description);
+  if (end != ChannelEnd::Closed)
+    server_.LogConnection(ConnectionLine::BadInput,
+                          "ListenerConnection from " + PeerText() + " closed: " + description);
   Finish();
 }
 
-void ListenerConnection::ArmIdleTimer() {
-  idleTimer_.expires_at(lastActivity_ + std::chrono::milliseconds(server_.Options().idleTimeoutMs));
-  idleTimer_.async_wait([self = Self()](const asio::error_code& ec) {
-    if (!ec && !self->IsClosed()) self->OnIdleTimer();
-  });
-}
-
-void ListenerConnection::OnIdleTimer() {
-  const auto now = Clock::now();
-  if (inFlight_ > 0 && !MidFrame()) {
-    lastActivity_ = now;  // the peer waits for answers: not idle
-  } else if (now >= lastActivity_ + std::chrono::milliseconds(server_.Options().idleTimeoutMs)) {
-    server_.Log("ListenerConnection from " + peer_ +
-                " closed: " + (MidFrame() ? "frame left unfinished" : "nothing received") + " for " +
-                std::to_string(server_.Options().idleTimeoutMs) + " ms");
-    Shutdown();
+void ListenerConnection::OnIdleLimit() {
+  if (WaitsForAnswers()) {
+    Touch();  // the peer waits for answers: not idle
     return;
   }
-  ArmIdleTimer();
+  const char* what = UnsentBytes() > 0 ? "answers left unread"
+                     : MidFrame()      ? "frame left unfinished"
+                                       : "nothing received";
+  CloseLogged(ConnectionLine::Idle,
+              std::string(what) + " for " + std::to_string(server_.Options().idleTimeoutMs) + " ms");
+}
+
+void ListenerConnection::CloseToMakeRoom(std::size_t maxConnections) {
+  CloseLogged(ConnectionLine::MadeRoom, "the longest idle of " + std::to_string(maxConnections) +
+                                            " connections, closed to make room for a new one");
 }
 
 }  // namespace harlune::messaging

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/messaging/FrameChannel.h"
+#include "platform/messaging/ListenerIoThread.h"
 #include "platform/messaging/ListenerServer.h"
 
 namespace harlune::messaging {
@@ -22,11 +23,22 @@ struct Answer {
 
 class ListenerConnection : public FrameChannel {
  public:
-  ListenerConnection(ListenerServer& server, asio::ip::tcp::socket socket);
-  void Begin();
-  // Closes from this side (listener stopping, idle time-out, protocol violation).
+  using Clock = std::chrono::steady_clock;
+
+  ListenerConnection(ListenerServer& server, ListenerIoThread& thread, asio::ip::tcp::socket socket);
+  // Starts reading; slot is its place in its thread's list of connections.
+  void Begin(ListenerIoThread::Connections::iterator slot);
+  // Closes from this side (listener stopping, protocol violation).
   void Shutdown();
   void Deliver(Answer answer);
+
+  // For the thread's sweep and connection cap.
+  Clock::time_point LastActivity() const { return lastActivity_; }
+  // A request of it is being handled and no further frame has begun: not idle.
+  bool WaitsForAnswers() const { return inFlight_ > 0 && !MidFrame(); }
+  // Past the idle limit: closes, unless it waits for answers.
+  void OnIdleLimit();
+  void CloseToMakeRoom(std::size_t maxConnections);
 
  protected:
   bool CanDeliver() override;
@@ -34,19 +46,19 @@ class ListenerConnection : public FrameChannel {
   void OnEnd(ChannelEnd end, const std::string& description) override;
 
  private:
-  using Clock = std::chrono::steady_clock;
-
   std::shared_ptr<ListenerConnection> Self() {
     return std::static_pointer_cast<ListenerConnection>(shared_from_this());
   }
   void Reject(const Frame& request, FrameKind kind, const std::string& why);
-  void ArmIdleTimer();
-  void OnIdleTimer();
+  // The idle limit counts from here: a whole frame received or an answer ready.
+  void Touch();
+  void CloseLogged(ConnectionLine kind, const std::string& why);
   void Finish();
 
   ListenerServer& server_;
-  const std::string peer_;
-  asio::steady_timer idleTimer_;
+  ListenerIoThread& thread_;
+  ListenerIoThread::Connections::iterator slot_;
+  bool listed_ = false;
   Clock::time_point lastActivity_ = Clock::now();
   std::size_t inFlight_ = 0;
 };

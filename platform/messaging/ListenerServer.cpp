@@ -1,9 +1,9 @@
 #include "platform/messaging/ListenerServer.h"
 
-#include <latch>
-#include <stdexcept>
+#include <sys/resource.h>
 
-#include "platform/messaging/ListenerConnection.h"
+#include <algorithm>
+#include <stdexcept>
 
 namespace harlune::messaging {
 
@@ -11,11 +11,25 @@ namespace {
 
 thread_local const void* tlsServingFor = nullptr;
 
-std::vector<std::unique_ptr<asio::io_context>> MakeContexts(std::size_t count) {
-  std::vector<std::unique_ptr<asio::io_context>> contexts;
-  for (std::size_t i = 0; i < std::max<std::size_t>(count, 1); ++i)
-    contexts.push_back(std::make_unique<asio::io_context>(1));
-  return contexts;
+// A share of the descriptors stays free for the log, the checks' tools and sockets, so the
+// connections never use up the process's limit.
+std::size_t ConnectionCap(std::size_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return wanted;
+  const auto descriptors = static_cast<std::size_t>(limit.rlim_cur);
+  const std::size_t reserved = std::max<std::size_t>(64, descriptors / 8);
+  return std::min(wanted, descriptors > reserved ? descriptors - reserved : 1);
+}
+
+// Fails when another program listens on the endpoint (the I/O threads' acceptors share their
+// port with one another, never with someone else); returns the endpoint with its port chosen.
+asio::ip::tcp::endpoint ClaimEndpoint(asio::io_context& io, asio::ip::tcp::endpoint endpoint) {
+  asio::ip::tcp::acceptor probe(io);
+  probe.open(endpoint.protocol());
+  probe.set_option(asio::socket_base::reuse_address(true));
+  probe.bind(endpoint);
+  endpoint.port(probe.local_endpoint().port());
+  return endpoint;
 }
 
 }  // namespace
@@ -33,102 +47,44 @@ ListenerServer::ListenerServer(const ListenerOptions& options, const HandlerTabl
     : options_(options),
       handlers_(handlers),
       log_(std::move(log)),
-      contexts_(MakeContexts(options.ioThreads)),
-      acceptor_(*contexts_.front()),
-      retryTimer_(*contexts_.front()),
-      pool_(std::max<std::size_t>(options.workerThreads, 1)) {}
+      connectionLog_(log_),
+      pool_(std::max<std::size_t>(options.workerThreads, 1)) {
+  const std::size_t threads = std::max<std::size_t>(options.ioThreads, 1);
+  const std::size_t perThread = ConnectionCap(options.maxConnections) / threads;
+  for (std::size_t i = 0; i < threads; ++i)
+    ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, perThread));
+}
 
 ListenerServer::~ListenerServer() { Stop(); }
 
 void ListenerServer::Start(const std::string& address, const std::string& port) {
   try {
-    asio::ip::tcp::resolver resolver(*contexts_.front());
+    asio::io_context io;
+    asio::ip::tcp::resolver resolver(io);
     const auto results = resolver.resolve(
         address, port, asio::ip::tcp::resolver::passive | asio::ip::tcp::resolver::numeric_service);
-    const asio::ip::tcp::endpoint endpoint = *results.begin();
-    acceptor_.open(endpoint.protocol());
-    acceptor_.set_option(asio::socket_base::reuse_address(true));
-    acceptor_.bind(endpoint);
-    acceptor_.listen(asio::socket_base::max_listen_connections);
-    boundPort_ = acceptor_.local_endpoint().port();
+    const asio::ip::tcp::endpoint endpoint = ClaimEndpoint(io, *results.begin());
+    for (auto& thread : ioThreads_) thread->Listen(endpoint);
+    boundPort_ = endpoint.port();
   } catch (const std::system_error& e) {
     throw std::runtime_error("Unable to listen on " + address + ":" + port + ": " + e.code().message());
   }
-  Accept();
-  for (auto& context : contexts_) {
-    works_.push_back(asio::make_work_guard(*context));
-    ioThreads_.emplace_back([this, &context = *context] {
-      ServingThreadMark mark(this);
-      context.run();
-    });
-  }
+  for (auto& thread : ioThreads_) thread->Run();
+  running_ = true;
 }
 
 void ListenerServer::Stop() {
   if (stopped_) return;
   stopped_ = true;
-  if (!ioThreads_.empty()) {
-    std::latch acceptorClosed(1);
-    asio::post(acceptor_.get_executor(), [this, &acceptorClosed] {
-      asio::error_code ignored;
-      acceptor_.close(ignored);
-      retryTimer_.cancel();
-      acceptorClosed.count_down();
-    });
-    acceptorClosed.wait();
-
-    std::vector<std::shared_ptr<ListenerConnection>> open;
-    {
-      std::lock_guard lock(connectionsMutex_);
-      open.assign(connections_.begin(), connections_.end());
-    }
-    std::latch connectionsClosed(static_cast<std::ptrdiff_t>(open.size()));
-    for (auto& connection : open)
-      asio::post(connection->Socket().get_executor(), [connection, &connectionsClosed] {
-        connection->Shutdown();
-        connectionsClosed.count_down();
-      });
-    connectionsClosed.wait();
-  }
+  for (auto& thread : ioThreads_) thread->CloseAll();
   pool_.join();  // handlers under way finish; their answers meet closed connections
-  works_.clear();
-  for (auto& thread : ioThreads_) thread.join();
-  ioThreads_.clear();
-  std::lock_guard lock(connectionsMutex_);
-  connections_.clear();
+  for (auto& thread : ioThreads_) thread->Join();
+  running_ = false;
 }
 
 const HandlerEntry* ListenerServer::FindHandler(int32_t commandId) const {
   auto it = handlers_.find(commandId);
   return it == handlers_.end() ? nullptr : &it->second;
-}
-
-void ListenerServer::Forget(const std::shared_ptr<ListenerConnection>& connection) {
-  std::lock_guard lock(connectionsMutex_);
-  connections_.erase(connection);
-}
-
-void ListenerServer::Accept() {
-  asio::io_context& context = *contexts_[nextContext_++ % contexts_.size()];
-  acceptor_.async_accept(context, [this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-    if (ec) {
-      // Out of descriptors and the like: try again shortly instead of spinning.
-      Log("Unable to accept a connection: " + ec.message());
-      retryTimer_.expires_after(std::chrono::milliseconds(100));
-      retryTimer_.async_wait([this](const asio::error_code& waitError) {
-        if (!waitError) Accept();
-      });
-      return;
-    }
-    auto connection = std::make_shared<ListenerConnection>(*this, std::move(socket));
-    {
-      std::lock_guard lock(connectionsMutex_);
-      connections_.insert(connection);
-    }
-    asio::post(connection->Socket().get_executor(), [connection] { connection->Begin(); });
-    Accept();
-  });
 }
 
 }  // namespace harlune::messaging

@@ -1,25 +1,25 @@
 #pragma once
-// What a started listener runs: its I/O contexts and threads, the acceptor, the worker pool
-// and the open connections. Listener creates one per Start and destroys it at Stop.
+// What a started listener runs: its I/O threads (each with its acceptor and connections) and
+// the worker pool. Listener creates one per Start and destroys it at Stop.
 
 #include <asio.hpp>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/messaging/Listener.h"
+#include "platform/messaging/ListenerIoThread.h"
+#include "platform/messaging/LogSummary.h"
 
 namespace harlune::messaging {
 
 struct HandlerEntry {
   CommandHandler handler;
   Dispatch dispatch = Dispatch::Pool;
+  HandlerExecutor executor;  // when set, runs the pooled work instead of the pool
 };
 using HandlerTable = std::unordered_map<int32_t, HandlerEntry>;
 
@@ -37,7 +37,8 @@ class ServingThreadMark {
   const void* previous_;
 };
 
-class ListenerConnection;
+// What a line about one connection tells; each is condensed on its own.
+enum class ConnectionLine { BadInput, Rejected, Idle, MadeRoom, AcceptFailed };
 
 class ListenerServer {
  public:
@@ -49,36 +50,33 @@ class ListenerServer {
 
   void Start(const std::string& address, const std::string& port);
   void Stop();
-  bool IsListening() const { return !stopped_ && !ioThreads_.empty(); }
+  bool IsListening() const { return !stopped_ && running_; }
   uint16_t BoundPort() const { return boundPort_; }
 
-  // For the connections.
+  // For the connections and I/O threads.
   const ListenerOptions& Options() const { return options_; }
   const HandlerEntry* FindHandler(int32_t commandId) const;
   void Log(const std::string& text) const { log_(text); }
+  // A line about one connection: condensed to at most one a second of its kind under a flood.
+  void LogConnection(ConnectionLine kind, const std::string& text) {
+    connectionLog_.Note(static_cast<int>(kind), text);
+  }
+  void FlushConnectionLog() { connectionLog_.Flush(); }
   asio::thread_pool& Pool() { return pool_; }
   const void* Id() const { return this; }
-  void Forget(const std::shared_ptr<ListenerConnection>& connection);
 
  private:
-  void Accept();
-
   const ListenerOptions& options_;
   const HandlerTable& handlers_;
   std::function<void(const std::string&)> log_;
-  // Each I/O thread runs a context of its own, and every connection stays on one of them, so
-  // a connection's handlers never run at the same time and never hop between threads.
-  std::vector<std::unique_ptr<asio::io_context>> contexts_;
-  std::vector<asio::executor_work_guard<asio::io_context::executor_type>> works_;
-  std::size_t nextContext_ = 0;
-  asio::ip::tcp::acceptor acceptor_;
-  asio::steady_timer retryTimer_;
+  LogSummary connectionLog_;
   asio::thread_pool pool_;
-  std::vector<std::thread> ioThreads_;
+  // Each connection stays on the I/O thread that accepted it, so a connection's handlers
+  // never run at the same time and never hop between threads.
+  std::vector<std::unique_ptr<ListenerIoThread>> ioThreads_;
   uint16_t boundPort_ = 0;
+  bool running_ = false;
   bool stopped_ = false;
-  std::mutex connectionsMutex_;
-  std::unordered_set<std::shared_ptr<ListenerConnection>> connections_;
 };
 
 }  // namespace harlune::messaging

@@ -186,6 +186,8 @@ void SenderPeer::ConnectFailed() {
 }
 
 void SenderPeer::Connected(asio::ip::tcp::socket socket) {
+  asio::error_code ignored;
+  socket.set_option(asio::ip::tcp::no_delay(true), ignored);
   channel_ = std::make_shared<PeerChannel>(std::move(socket), options_.maxFrameBytes, *this);
   state_ = State::Connected;
   channel_->StartReading();

@@ -47,12 +47,10 @@ HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout) {
   libcurl.easySetopt(handle, CURLOPT_HEADERDATA, &status.text);
   libcurl.easySetopt(handle, CURLOPT_WRITEFUNCTION, &DropBody);
   const CURLcode outcome = libcurl.easyPerform(handle);
-  if (outcome != CURLE_OK) {
-    status.code = 0;
-    status.text = libcurl.easyStrerror(outcome);
-    return status;
-  }
+  // A status line that arrived counts, also when the transfer failed after it (a body cut
+  // short, a time-out while the body came).
   libcurl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &status.code);
+  if (status.code == 0) status.text = libcurl.easyStrerror(outcome);
   return status;
 }
 

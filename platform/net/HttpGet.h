@@ -7,7 +7,7 @@
 namespace harlune::platform {
 
 struct HttpStatus {
-  long code = 0;           // the HTTP status code; 0 when no answer came
+  long code = 0;           // the HTTP status code received; 0 when no status line came
   std::string text;        // the status line's reason text, or the transfer's error when no answer came
 };
 

@@ -70,6 +70,13 @@ size_t ReadContent(char* buffer, size_t size, size_t count, void* userData) {
   return length;
 }
 
+// libcurl's progress call: a non-zero answer ends the transfer.
+int AbortRequested(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
+}
+
+std::string AbortedText(const std::string& host) { return "The e-mail through " + host + " was stopped"; }
+
 template <typename T>
 void Set(CURL* curl, CURLoption option, T value) {
   if (LoadCurlLibrary().easySetopt(curl, option, value) != CURLE_OK) throw SmtpError("Unable to set up the mail transfer");
@@ -125,9 +132,16 @@ SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& optio
   Set(handle, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.content.size()));
   Set(handle, CURLOPT_READFUNCTION, &ReadContent);
   Set(handle, CURLOPT_READDATA, &upload);
+  if (options.abort != nullptr) {
+    Set(handle, CURLOPT_XFERINFOFUNCTION, &AbortRequested);
+    Set(handle, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(options.abort));
+    Set(handle, CURLOPT_NOPROGRESS, 0L);
+    if (options.abort->load()) throw SmtpError(AbortedText(message.host));
+  }
 
   const CURLcode result = libcurl.easyPerform(handle);
   if (result == CURLE_OK) return SmtpOutcome::Accepted;
+  if (result == CURLE_ABORTED_BY_CALLBACK) throw SmtpError(AbortedText(message.host));
   long lastReply = 0;
   libcurl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &lastReply);
   if (result == CURLE_LOGIN_DENIED || lastReply >= kFirstRefusalCode) return SmtpOutcome::Refused;

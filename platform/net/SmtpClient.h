@@ -3,6 +3,7 @@
 // TLS (TLS from the first byte) on every other port, the server certificate checked against the
 // system's trusted certificates. The client authenticates only when a user or password is given.
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,9 @@ struct SmtpOptions {
   std::chrono::seconds totalTimeout{300};            // the whole conversation
   std::string caFile;  // certificates to trust instead of the system's; empty for the system store
   std::string plainPort = "25";  // the port that means plain SMTP (tests use an ephemeral one)
+  // When set, the conversation ends as soon as it turns true: libcurl looks at it about once a
+  // second at the least, also while it waits for a reply. The send then raises SmtpError.
+  const std::atomic<bool>* abort = nullptr;
 };
 
 struct SmtpMessage {
@@ -37,7 +41,7 @@ class SmtpError : public std::runtime_error {
 enum class SmtpOutcome { Accepted, Refused };
 
 // Accepted when the server took the message; Refused when it refused the login, the sender, the
-// recipient or the message. Raises SmtpError for every other failure.
+// recipient or the message. Raises SmtpError for every other failure, an aborted send included.
 SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options = {});
 
 // True when the port text, blanks removed, is exactly the plain port ("25").

@@ -5,7 +5,8 @@
 namespace harlune::platform {
 
 // This PC's name as the console and agents use it: the host name up to its first dot, in upper
-// case, at most 15 characters. The empty text when the host name cannot be read.
+// case, whole (never cut: two PCs whose names share a beginning stay two names). The empty text
+// when the host name cannot be read.
 std::string GetThisComputerName();
 
 // The computer name that a host name gives by the rule above.

@@ -24,7 +24,7 @@ namespace {
 
 class SpawnSettings {
  public:
-  SpawnSettings(int stdinFd, int stdoutFd) {
+  SpawnSettings(int stdinFd, int stdoutFd, int stderrFd) {
     posix_spawn_file_actions_init(&actions_);
     posix_spawnattr_init(&attributes_);
     if (stdinFd < 0) {
@@ -33,7 +33,11 @@ class SpawnSettings {
       posix_spawn_file_actions_adddup2(&actions_, stdinFd, STDIN_FILENO);
     }
     posix_spawn_file_actions_adddup2(&actions_, stdoutFd, STDOUT_FILENO);
-    posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    if (stderrFd < 0) {
+      posix_spawn_file_actions_addopen(&actions_, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    } else {
+      posix_spawn_file_actions_adddup2(&actions_, stderrFd, STDERR_FILENO);
+    }
     // A group of its own, so that a time-out kills whatever the tool started as well.
     posix_spawnattr_setpgroup(&attributes_, 0);
     sigset_t defaults;
@@ -69,18 +73,56 @@ int ReapChild(pid_t pid) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Waits until the child has ended or the time is up; true when it has ended.
-bool WaitForExit(pid_t pid, std::chrono::milliseconds timeLimit) {
+// Keeps the last kMaxErrorOutput bytes read from a tool's standard error.
+class ErrorTail {
+ public:
+  explicit ErrorTail(int readFd) : fd_(readFd) {}
+  int fd() const { return fd_; }
+  // Reads what is there without waiting, a bounded amount per call so that a tool that writes
+  // without pause cannot hold the caller from its time limit; false once the tool's end of the
+  // pipe is closed.
+  bool ReadAvailable() {
+    char buffer[4096];
+    for (int chunks = 0; chunks < 64; ++chunks) {
+      const ssize_t count = ::read(fd_, buffer, sizeof buffer);
+      if (count > 0) {
+        text_.append(buffer, static_cast<std::size_t>(count));
+        if (text_.size() > kMaxErrorOutput) text_.erase(0, text_.size() - kMaxErrorOutput);
+        continue;
+      }
+      if (count < 0 && errno == EINTR) continue;
+      return count < 0 && errno == EAGAIN;
+    }
+    return true;
+  }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  int fd_;
+  std::string text_;
+};
+
+// Waits until the child has ended or the time is up; true when it has ended. While it waits,
+// errors (when given) takes in what the tool writes on standard error.
+bool WaitForExit(pid_t pid, std::chrono::milliseconds timeLimit, ErrorTail* errors) {
   FileDescriptor processFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
   if (processFd.get() < 0) throw std::runtime_error("Unable to watch process: " + SystemErrorText(errno));
   const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+  bool errorsOpen = errors != nullptr;
   for (;;) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
-    pollfd watch{processFd.get(), POLLIN, 0};
-    const int ready = ::poll(&watch, 1, static_cast<int>(std::min<long long>(left.count(), 60'000)));
-    if (ready > 0) return true;
+    pollfd watch[2] = {{processFd.get(), POLLIN, 0}, {errorsOpen ? errors->fd() : -1, POLLIN, 0}};
+    const int ready = ::poll(watch, 2, static_cast<int>(std::min<long long>(left.count(), 60'000)));
     if (ready < 0 && errno != EINTR) throw std::runtime_error("Unable to wait for process: " + SystemErrorText(errno));
+    if (ready <= 0) continue;
+    if (errorsOpen && watch[1].revents != 0) errorsOpen = errors->ReadAvailable();
+    if (watch[0].revents != 0) {
+      // What the tool wrote before it ended is in the pipe already; a child it left behind may
+      // keep the pipe open, so nothing more is waited for.
+      if (errorsOpen) errors->ReadAvailable();
+      return true;
+    }
   }
 }
 
@@ -120,8 +162,10 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
   return RunProcessWithInput(argv, std::nullopt, stdoutFile, timeLimit);
 }
 
-ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
-                                  const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit) {
+namespace {
+
+ProcessResult Run(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
+                  const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit, bool keepErrors) {
   if (stdinText && stdinText->size() > kMaxStdinText) throw std::runtime_error("Standard input text too long");
   if (argv.empty() || argv.front().empty()) throw std::runtime_error("No program given to run");
   FileDescriptor output(::open(stdoutFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
@@ -139,20 +183,29 @@ ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const st
   }
   FileDescriptor inputRead(ends[0]);
   FileDescriptor inputWrite(ends[1]);
+  int errorEnds[2] = {-1, -1};
+  if (keepErrors && ::pipe2(errorEnds, O_CLOEXEC) != 0) {
+    throw std::runtime_error("Unable to create pipe: " + SystemErrorText(errno));
+  }
+  FileDescriptor errorRead(errorEnds[0]);
+  FileDescriptor errorWrite(errorEnds[1]);
+  if (keepErrors) ::fcntl(errorRead.get(), F_SETFL, O_NONBLOCK);
   pid_t pid = -1;
   {
-    const SpawnSettings settings(inputRead.get(), output.get());
+    const SpawnSettings settings(inputRead.get(), output.get(), errorWrite.get());
     if (::posix_spawnp(&pid, arguments[0], settings.actions(), settings.attributes(), arguments.data(), environ) != 0) {
       return {};
     }
   }
   if (inputRead.get() >= 0) ::close(inputRead.release());
+  if (errorWrite.get() >= 0) ::close(errorWrite.release());
   if (stdinText) FeedInput(inputWrite, *stdinText);
   ProcessResult result;
   result.started = true;
+  ErrorTail errors(errorRead.get());
   bool ended = false;
   try {
-    ended = WaitForExit(pid, timeLimit);
+    ended = WaitForExit(pid, timeLimit, keepErrors ? &errors : nullptr);
   } catch (...) {
     ::kill(-pid, SIGKILL);
     ReapChild(pid);
@@ -164,7 +217,20 @@ ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const st
   }
   result.exitCode = ReapChild(pid);
   if (result.timedOut) result.exitCode = -1;
+  result.errorOutput = errors.Take();
   return result;
+}
+
+}  // namespace
+
+ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
+                                  const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit) {
+  return Run(argv, stdinText, stdoutFile, timeLimit, false);
+}
+
+ProcessResult RunProcessKeepingErrors(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
+                                      const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit) {
+  return Run(argv, stdinText, stdoutFile, timeLimit, true);
 }
 
 }  // namespace harlune::platform

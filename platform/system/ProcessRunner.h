@@ -13,6 +13,7 @@ struct ProcessResult {
   bool started = false;   // false when the program could not be found or executed
   bool timedOut = false;  // true when the time limit ran out and the tool was killed
   int exitCode = -1;      // the exit status; -1 when killed by a signal or not started
+  std::string errorOutput;  // RunProcessKeepingErrors only: the end of what the tool wrote on standard error
 };
 
 // Runs argv[0] (looked up on PATH when it holds no '/', like execvp) with the arguments argv[1..],
@@ -29,5 +30,12 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const std::filesy
 inline constexpr std::size_t kMaxStdinText = 4096;
 ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
                                   const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit);
+
+// As RunProcessWithInput, but the tool's standard error is read through a pipe while it runs and
+// its last kMaxErrorOutput bytes are kept in errorOutput (what came before them is dropped), so a
+// tool that writes without end costs no more memory than that.
+inline constexpr std::size_t kMaxErrorOutput = 8192;
+ProcessResult RunProcessKeepingErrors(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
+                                      const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit);
 
 }  // namespace harlune::platform

@@ -85,6 +85,7 @@ std::string AgentUnitText(const std::filesystem::path& program) {
          "StateDirectory=HarluneAgent\n"
          "StateDirectoryMode=0750\n"
          "Restart=no\n"
+         "LimitNOFILE=8192\n"
          "\n"
          "[Install]\n"
          "WantedBy=multi-user.target\n";

@@ -9,6 +9,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "agent/HarluneAgentDaemon.h"
@@ -66,18 +67,35 @@ class AgentDaemonFixture : public ::testing::Test {
 
   // Sends without waiting; the future holds the completion.
   std::future<messaging::Completion> SendAsync(int32_t commandId, uint16_t port) {
-    auto promise = std::make_shared<std::promise<messaging::Completion>>();
-    auto future = promise->get_future();
     messaging::CommandMessage message;
     message.commandId = commandId;
+    return SendAsync(std::move(message), port);
+  }
+
+  // Sends the command with one "Parameter" text (and "AgentId" 7) without waiting.
+  std::future<messaging::Completion> SendAsync(int32_t commandId, std::string_view key, const std::string& value) {
+    messaging::CommandMessage message;
+    message.commandId = commandId;
+    message.document.SetString(protocol::kParameterGroup, key, value);
+    return SendAsync(std::move(message), daemon_->ListeningPort());
+  }
+
+  std::future<messaging::Completion> SendAsync(messaging::CommandMessage message, uint16_t port) {
+    auto promise = std::make_shared<std::promise<messaging::Completion>>();
+    auto future = promise->get_future();
     message.document.SetInt(protocol::kParameterGroup, protocol::key::AgentId, 7);
     sender_.Send("127.0.0.1", std::to_string(port), std::move(message), std::chrono::milliseconds(15000),
                  [promise](messaging::Completion completion) { promise->set_value(std::move(completion)); });
     return future;
   }
 
-  messaging::Completion Send(int32_t commandId) {
-    auto future = SendAsync(commandId, daemon_->ListeningPort());
+  messaging::Completion Send(int32_t commandId) { return Completed(SendAsync(commandId, daemon_->ListeningPort()), commandId); }
+
+  messaging::Completion Send(int32_t commandId, std::string_view key, const std::string& value) {
+    return Completed(SendAsync(commandId, key, value), commandId);
+  }
+
+  static messaging::Completion Completed(std::future<messaging::Completion> future, int32_t commandId) {
     if (future.wait_for(kAnswerWait) != std::future_status::ready) {
       ADD_FAILURE() << "no completion for command " << commandId;
       return {};

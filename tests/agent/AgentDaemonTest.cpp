@@ -1,9 +1,10 @@
+#include <algorithm>
 #include <atomic>
-#include <condition_variable>
-#include <mutex>
 #include <regex>
+#include <thread>
 
 #include "tests/agent/AgentDaemonFixture.h"
+#include "tests/checks/TinyHttpServer.h"
 
 namespace harlune::agent::test {
 namespace {
@@ -125,28 +126,15 @@ TEST_F(AgentDaemonTest, ConcurrentLoggingSwitchesLeaveFlagAndFileAgreeing) {
   LogLines();  // every line whole
 }
 
-// A check that writes one key and then fails, and one that blocks until released.
-std::mutex gateLock;
-std::condition_variable gateOpened;
-bool gateOpen = false;
-std::atomic<int> waitingChecks{0};
-
+// A check that writes one key and then fails.
 void WritesThenFails(AgentContext& agent, messaging::CommandMessage& message) {
   message.document.SetInt(protocol::kResultGroup, key::HostReplied, 0);
   agent.Log("about to fail");
   throw std::runtime_error("the check broke");
 }
 
-void WaitsAtTheGate(AgentContext&, messaging::CommandMessage& message) {
-  ++waitingChecks;
-  std::unique_lock guard(gateLock);
-  gateOpened.wait_for(guard, std::chrono::seconds(60), [] { return gateOpen; });
-  message.document.SetInt(protocol::kResultGroup, key::FileExists, 0);
-}
-
 constexpr AgentCommand kTestChecks[] = {
     {cmd::Ping, "cmdPing", WritesThenFails},
-    {cmd::CheckFileExists, "cmdCheckFileExists", WaitsAtTheGate},
 };
 
 TEST_F(AgentDaemonTest, FailingHandlerAnswersWithTheKeysWrittenBeforeAndLogsWhileOn) {
@@ -165,29 +153,69 @@ TEST_F(AgentDaemonTest, FailingHandlerAnswersWithTheKeysWrittenBeforeAndLogsWhil
   EXPECT_EQ(lines[3], "the check broke");
 }
 
-TEST_F(AgentDaemonTest, HeartbeatIsAnsweredWhileEveryWorkerIsBusy) {
-  gateOpen = false;
-  waitingChecks = 0;
-  StartDaemon(kTestChecks);
-  const int workers = static_cast<int>(messaging::ListenerOptions{}.workerThreads);
-  const int slowChecks = workers + 4;
-  std::vector<std::future<messaging::Completion>> slow;
-  for (int i = 0; i < slowChecks; ++i) slow.push_back(SendAsync(cmd::CheckFileExists, daemon_->ListeningPort()));
-  const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
-  while (waitingChecks < workers && std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(waitingChecks, workers);
-  const auto heartbeat = Send(cmd::AgentHeartBeat);
-  EXPECT_EQ(heartbeat.document.ReadInt(protocol::kResultGroup, key::AgentReplied, 2), 0);
+// Website checks that hang on a silent server fill the slow lane and queue behind it; the
+// control commands and the quick checks are still answered while every one of them waits.
+TEST_F(AgentDaemonTest, ControlCommandsAndQuickChecksAreAnsweredBehindHangingWebsiteChecks) {
+  StartDaemon();
+  const int slowWorkers = static_cast<int>(LaneWorkers{}.slow);
+  std::vector<std::future<messaging::Completion>> websites;
   {
-    std::lock_guard guard(gateLock);
-    gateOpen = true;
+    harlune::testing::TinyHttpServer server;
+    for (int i = 0; i < 2 * slowWorkers; ++i) {
+      websites.push_back(SendAsync(cmd::TestWebsite, key::Website, server.Url("/silent")));
+    }
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerWait;
+    while (server.Requests() < slowWorkers && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(server.Requests(), slowWorkers);
+
+    const struct {
+      int32_t command;
+      std::string_view answerKey;
+    } cases[] = {
+        {cmd::AgentHeartBeat, key::AgentReplied},   {cmd::GetAgentVersion, key::AgentVersion},
+        {cmd::EnableLogging, key::LoggingStatus},   {cmd::DisableLogging, key::LoggingStatus},
+        {cmd::CaptureDiskFree, key::DiskSize},      {cmd::CheckFileExists, key::FileExists},
+        {cmd::CaptureMemoryUseage, key::MemoryUseage}, {cmd::CaptureUptime, key::DaysUptime},
+    };
+    for (const auto& item : cases) {
+      const auto answer = Send(item.command);
+      EXPECT_EQ(answer.status, SendStatus::Answered) << "command " << item.command;
+      EXPECT_TRUE(answer.document.HasKey(protocol::kResultGroup, item.answerKey)) << "command " << item.command;
+    }
+    EXPECT_EQ(server.Requests(), slowWorkers);  // the others still wait their turn in the slow lane
+    for (auto& website : websites) EXPECT_NE(website.wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  }  // the server goes: the hanging checks fail, and the queued ones after them
+  for (auto& website : websites) {
+    const auto answer = Completed(std::move(website), cmd::TestWebsite);
+    EXPECT_EQ(answer.document.ReadInt(protocol::kResultGroup, key::WebsiteReplied, 2), 1);
   }
-  gateOpened.notify_all();
-  for (auto& answer : slow) {
-    ASSERT_EQ(answer.wait_for(kAnswerWait), std::future_status::ready);
-    EXPECT_EQ(answer.get().document.ReadInt(protocol::kResultGroup, key::FileExists, 2), 0);
+}
+
+// Texts from outside (a folder, a file name, a web server's status text) each stay one line of
+// the log, their control characters escaped.
+TEST_F(AgentDaemonTest, TextsFromOutsideAreLoggedAsOneEscapedLine) {
+  StartDaemon();
+  EXPECT_EQ(Status(cmd::EnableLogging), "Enabled");
+  harlune::testing::TinyHttpServer server;
+  const std::string forged = "\r\n [2026-01-01 00:00:00.000 Debug] Logging has been disabled\x1b[2J\x07";
+  const std::string escaped = "\\r\\n [2026-01-01 00:00:00.000 Debug] Logging has been disabled\\x1b[2J\\x07";
+  const struct {
+    int32_t command;
+    std::string_view parameter;
+    std::string value;
+    std::string line;
+  } cases[] = {
+      {cmd::CaptureFolderSize, key::Folder, "/nowhere" + forged, "sFolder to check size of = /nowhere" + escaped},
+      {cmd::CaptureFileAge, key::FileToCheckAgeOf, "/nofile" + forged, "FileAge to check for \"/nofile" + escaped + "\""},
+      {cmd::TestWebsite, key::Website, server.Url("/esc"), "Website response code: 404 - response string: Not\\x1b[2J\\x07Found"},
+  };
+  for (const auto& item : cases) {
+    EXPECT_EQ(Send(item.command, item.parameter, item.value).status, SendStatus::Answered);
+    const auto lines = LogLines();  // every line of the file has the line format
+    EXPECT_NE(std::find(lines.begin(), lines.end(), item.line), lines.end()) << item.line;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Logging has been disabled"), 0);
   }
 }
 

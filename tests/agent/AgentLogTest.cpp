@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <regex>
 
 #include "agent/AgentLog.h"
 #include "agent/AgentTime.h"
-#include "tests/agent/AgentTestSupport.h"
+#include "tests/agent/AgentDaemonFixture.h"
 
 namespace harlune::agent::test {
 namespace {
@@ -80,6 +81,45 @@ TEST_F(AgentLogTest, RefusesWhatIsNotAPlainFileAndAMissingFolder) {
   EXPECT_THROW(log.Open(path_), std::runtime_error);  // a FIFO neither hangs nor is written
   EXPECT_THROW(log.Open(temp_.path() / "missing" / kLogFileName), std::runtime_error);
   log.WriteLine("nothing open: ignored");
+}
+
+TEST_F(AgentLogTest, ControlCharactersOfATextAreEscapedSoItStaysOneLine) {
+  const struct {
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"a\r\n [2026-01-01 00:00:00.000 Debug] forged", "a\\r\\n [2026-01-01 00:00:00.000 Debug] forged"},
+      {"\x1b[2Jcleared\x07", "\\x1b[2Jcleared\\x07"},
+      {"tab\there", "tab\\there"},
+      {std::string("nul\0byte", 8) + "\x7f", "nul\\x00byte\\x7f"},
+      {"Gr\xc3\xbc\xc3\x9f" "e C:\\Temp", "Gr\xc3\xbc\xc3\x9f" "e C:\\Temp"},  // UTF-8 and backslashes stay
+  };
+  for (const auto& item : cases) {
+    EXPECT_EQ(FormatLogLine(SampleTime(), item.text), " [2026-03-04 05:06:07.089 Debug] " + item.written + "\r\n")
+        << item.written;
+  }
+}
+
+TEST_F(AgentLogTest, AFullLogStartsOverWithALineSayingSo) {
+  constexpr std::size_t kLimit = 400;
+  AgentLog log(kLimit);
+  log.Open(path_);
+  const std::string startOver = "Log file started over: it had reached its limit of 400 bytes";
+  const struct {
+    int lines;
+    std::size_t startOvers;
+  } cases[] = {{3, 0}, {20, 1}, {50, 1}};
+  for (const auto& item : cases) {
+    log.Open(path_);
+    for (int i = 0; i < item.lines; ++i) log.WriteLine("entry number " + std::to_string(i));
+    const std::string text = ReadText(path_);
+    EXPECT_LE(text.size(), kLimit);
+    const auto messages = LogMessages(text);
+    ASSERT_FALSE(messages.empty());
+    EXPECT_EQ(messages.back(), "entry number " + std::to_string(item.lines - 1));
+    EXPECT_EQ(messages.front() == startOver, item.startOvers == 1) << messages.front();
+    EXPECT_EQ(static_cast<std::size_t>(std::count(messages.begin(), messages.end(), startOver)), item.startOvers);
+  }
 }
 
 }  // namespace

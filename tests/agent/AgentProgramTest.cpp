@@ -18,6 +18,7 @@
 
 #include "platform/system/ProcessRunner.h"
 #include "tests/agent/AgentDaemonFixture.h"
+#include "tests/checks/TinyHttpServer.h"
 
 extern char** environ;
 
@@ -163,6 +164,34 @@ TEST(AgentProgram, ShutdownCommandAnswersAndThenEndsTheProgramOutsideSystemd) {
   EXPECT_EQ(answer.status, messaging::SendStatus::Answered);
   EXPECT_EQ(answer.document.ReadInt(protocol::kResultGroup, protocol::key::AgentShuttingDown, -1), 0);
   ExpectCleanEnd(agent);
+}
+
+// A stop, asked by command 104 or by SIGTERM, while website checks hang on a silent server:
+// the program ends at once, the checks abandoned, instead of waiting for their time-out.
+TEST(AgentProgram, StopAbandonsTheChecksUnderWay) {
+  enum class Stop { ShutdownCommand, Sigterm };
+  for (const Stop stop : {Stop::ShutdownCommand, Stop::Sigterm}) {
+    RunningAgent agent;
+    ASSERT_TRUE(agent.started());
+    harlune::testing::TinyHttpServer server;
+    constexpr int kHanging = 3;
+    for (int i = 0; i < kHanging; ++i) {
+      messaging::CommandMessage message;
+      message.commandId = protocol::cmd::TestWebsite;
+      message.document.SetString(protocol::kParameterGroup, protocol::key::Website, server.Url("/silent"));
+      agent.sender().Send("127.0.0.1", std::to_string(kAgentPort), std::move(message), 200s, [](messaging::Completion) {});
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (server.Requests() < kHanging && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(server.Requests(), kHanging);
+    if (stop == Stop::ShutdownCommand) {
+      const auto answer = SendToAgent(agent.sender(), protocol::cmd::ShutdownAgent, 10000ms);
+      EXPECT_EQ(answer.document.ReadInt(protocol::kResultGroup, protocol::key::AgentShuttingDown, -1), 0);
+    } else {
+      ASSERT_EQ(::kill(agent.pid(), SIGTERM), 0);
+    }
+    ExpectCleanEnd(agent);  // well before the checks' own 90 s
+  }
 }
 
 // Runs the program with its arguments; returns its exit code and what it printed.

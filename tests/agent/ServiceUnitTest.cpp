@@ -22,6 +22,7 @@ TEST(ServiceUnit, TextRunsTheProgramWithRunAndStartsWithTheSystem) {
             "StateDirectory=HarluneAgent\n"
             "StateDirectoryMode=0750\n"
             "Restart=no\n"
+            "LimitNOFILE=8192\n"
             "\n"
             "[Install]\n"
             "WantedBy=multi-user.target\n");

@@ -1,7 +1,11 @@
+#include <signal.h>
 #include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <future>
 #include <regex>
+#include <thread>
 
 #include "agent/CheckHandlers.h"
 #include "agent/Probes.h"
@@ -20,16 +24,33 @@ class ProbeFixture : public ::testing::Test {
     // Each fake notes its arguments and the file its output went to, beside itself.
     const std::string notes = "printf '%s\\n' \"$@\" > \"$(dirname \"$0\")/$(basename \"$0\").args\"\n"
                               "target=$(readlink /proc/$$/fd/1); echo \"$target\" >> \"$(dirname \"$0\")/outputs\"\n";
+    // What "systemctl show" prints for a few loaded units: a pattern gives one block per unit
+    // it matches, an all-digit argument is read as a job id, an alias shows its unit.
     tools_.Add("systemctl", notes +
-                                "case \"$4\" in\n"
-                                "  running-unit|'my unit; rm -rf $HOME `id`') printf 'ActiveState=active\\nSubState=running\\n' ;;\n"
-                                "  exited-unit) printf 'ActiveState=active\\nSubState=exited\\n' ;;\n"
+                                "for name; do :; done\n"
+                                "block() { echo \"Id=$1\"; echo \"Names=$2\"; echo \"ActiveState=$3\"; echo \"SubState=$4\"; }\n"
+                                "case \"$name\" in\n"
+                                "  running-unit|running-unit.service) block running-unit.service running-unit.service active running ;;\n"
+                                "  'my unit; rm -rf $HOME `id`') block 'my unit; rm -rf $HOME `id`' x active running ;;\n"
+                                "  sshd|sshd.service|ssh.service) block ssh.service 'ssh.service sshd.service' active running ;;\n"
+                                "  exited-unit) block exited-unit.service exited-unit.service active exited ;;\n"
+                                "  '[er]*') block exited-unit.service exited-unit.service active exited; echo\n"
+                                "          block reloading-unit.service reloading-unit.service reloading running ;;\n"
+                                "  *[!0-9]*) ;;\n"
+                                "  '') ;;\n"
+                                "  *) echo \"Failed to get properties: Job $name not loaded.\" >&2; exit 1 ;;\n"
+                                "esac\n"
+                                "case \"$name\" in\n"
+                                "  123.service) block 123.service 123.service active running ;;\n"
                                 "  broken) exit 1 ;;\n"
                                 "  hang) exec /bin/sleep 60 ;;\n"
-                                "  *) printf 'ActiveState=inactive\\nSubState=dead\\n' ;;\n"
+                                "  running-unit*|'my unit'*|ssh*|exited-unit|'[er]*') ;;\n"
+                                "  *) block \"$name.service\" \"$name.service\" inactive dead ;;\n"
                                 "esac");
     tools_.Add("dpkg-query", notes + "printf 'openssl 3.0.11-1~deb12u2\\nlibc6 2.36-9+deb12u4\\n'");
-    tools_.Add("ps", notes + "/bin/sleep 0.3\nprintf '/usr/sbin/sshd -D\\n/usr/bin/python3 /opt/Monitor.py --watch\\n[kworker/0:1-events]\\n'");
+    // "ps -o exe" prints executable paths, "-" for kernel threads.
+    tools_.Add("ps", notes + "/bin/sleep 0.3\nprintf '/usr/sbin/sshd\\n/usr/bin/python3.11\\n-\\n"
+                             "/opt/monitor/harlune-long-executable-name (deleted)\\n'");
   }
   void TearDown() override { EXPECT_TRUE(agent_.FolderEntries().empty()) << "a temporary file was left behind"; }
 
@@ -50,15 +71,27 @@ std::optional<int64_t> AskService(RecordingAgent& agent, const std::string& name
   return ResultOf(message, key::ServiceIsRunning);
 }
 
-TEST_F(ProbeFixture, ServiceRunsOnlyWhenActiveAndRunning) {
+TEST_F(ProbeFixture, ServiceRunsOnlyWhenItsOwnUnitIsActiveAndRunning) {
   const struct {
     std::string name;
+    std::string argument;  // what reaches systemctl
     int64_t answer;
-  } cases[] = {{"running-unit", 0}, {"exited-unit", 1}, {"stopped-unit", 1}, {"Running-Unit", 1}, {"", 1}};
+  } cases[] = {
+      {"running-unit", "running-unit", 0},
+      {"running-unit.service", "running-unit.service", 0},
+      {"sshd", "sshd", 0},  // an alias of ssh.service
+      {"exited-unit", "exited-unit", 1},
+      {"stopped-unit", "stopped-unit", 1},
+      {"Running-Unit", "Running-Unit", 1},
+      {"[er]*", "[er]*", 1},  // one unit active, another running: no unit is both
+      {"123", "123.service", 0},  // a unit, never a job id
+      {"", "", 1},
+  };
   for (const auto& item : cases) {
     EXPECT_EQ(AskService(agent_, item.name), item.answer) << item.name;
     EXPECT_EQ(ArgumentsOf("systemctl"),
-              (std::vector<std::string>{"show", "--property=ActiveState,SubState", "--", item.name}));
+              (std::vector<std::string>{"show", "--property=Id,Names,ActiveState,SubState", "--", item.argument}))
+        << item.name;
   }
 }
 
@@ -99,17 +132,19 @@ TEST_F(ProbeFixture, HotfixIsACaseSensitiveSubstringOfPackagesOrKernel) {
   EXPECT_EQ(ArgumentsOf("dpkg-query"), (std::vector<std::string>{"-W", "-f", "${Package} ${Version}\\n"}));
 }
 
-TEST_F(ProbeFixture, ProcessIsACaseSensitiveSubstringOfACommandLine) {
+TEST_F(ProbeFixture, ProcessIsACaseSensitiveSubstringOfAnExecutableName) {
   const struct {
     std::string name;
     int64_t answer;
-  } cases[] = {{"sshd", 0}, {"ssh", 0}, {"SSHD", 1}, {"", 1}, {"Monitor.py --watch", 0}, {"nginx", 1}};
+  } cases[] = {{"sshd", 0},   {"ssh", 0},     {"SSHD", 1}, {"", 1},    {"python3", 0},
+               {"usr", 1},    {"deleted", 1}, {"nginx", 1},
+               {"harlune-long-executable-name", 0}};
   for (const auto& item : cases) {
     auto message = MessageWith(cmd::CheckProcessIsRunning, key::ProcessToCheck, item.name);
     cmdCheckProcessIsRunningCmdCall(agent_, message);
     EXPECT_EQ(ResultOf(message, key::ProcessIsRunning), item.answer) << item.name;
   }
-  EXPECT_EQ(ArgumentsOf("ps"), (std::vector<std::string>{"-e", "-ww", "-o", "args="}));
+  EXPECT_EQ(ArgumentsOf("ps"), (std::vector<std::string>{"-e", "-ww", "-o", "exe="}));
 }
 
 TEST_F(ProbeFixture, TwoProbesAtOnceUseTwoTemporaryFiles) {
@@ -139,10 +174,52 @@ TEST(Probes, MissingToolLeavesTheKeyOut) {
   EXPECT_TRUE(agent.FolderEntries().empty());
 }
 
-TEST(Probes, RealProcessListShowsThisTest) {
+// A copy of the shell under a name longer than the kernel's 15-character process name, run
+// with a secret among its arguments.
+class LongNamedProcess {
+ public:
+  explicit LongNamedProcess(const TempFolder& folder) : program_(folder.path() / "harlune-long-executable-name") {
+    std::filesystem::copy_file("/bin/sh", program_);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::execl(program_.c_str(), program_.c_str(), "-c", "while :; do sleep 1; done", "monitor", "--password=qx7secret",
+              static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~LongNamedProcess() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  LongNamedProcess(const LongNamedProcess&) = delete;
+  LongNamedProcess& operator=(const LongNamedProcess&) = delete;
+
+ private:
+  std::filesystem::path program_;
+  pid_t pid_ = -1;
+};
+
+TEST(Probes, RealProcessListHoldsWholeExecutableNamesAndNoArguments) {
+  TempFolder programs;
+  const LongNamedProcess running(programs);
   RecordingAgent agent;
-  EXPECT_EQ(IsProcessRunning(agent, "test_checks"), true);
-  EXPECT_EQ(IsProcessRunning(agent, "no-such-process-name-xyz"), false);
+  const struct {
+    std::string name;
+    bool running;
+  } cases[] = {{"test_checks", true},
+               {"harlune-long-executable-name", true},
+               {"qx7secret", false},
+               {"--password", false},
+               {"no-such-process-name-xyz", false}};
+  for (const auto& item : cases) {
+    // The process may still be starting: wait for its name before the other cases.
+    std::optional<bool> answer = IsProcessRunning(agent, item.name);
+    for (int tries = 0; item.running && answer != true && tries < 100; ++tries) {
+      std::this_thread::sleep_for(milliseconds(50));
+      answer = IsProcessRunning(agent, item.name);
+    }
+    EXPECT_EQ(answer, item.running) << item.name;
+  }
   EXPECT_TRUE(agent.FolderEntries().empty());
 }
 

@@ -191,9 +191,14 @@ TEST_F(JobRoadTest, AFailedPingSkipsTheJobsOfItsTargetButNotItself) {
   ping.LastResultSuccess = false;
   ping.Selected = false;  // not due itself
   StartWithJobs({ping, NewJob("on pc7", 6, "PC7"), NewJob("local", 13)});
+  model::TDateTime rowNextRun = 0;
+  view_.OnJobRow = [&](const model::THLJob& job) {
+    if (job.Name == "on pc7") rowNextRun = job.NextRunTime;
+  };
   RunPass();
   EXPECT_EQ(LogCount("Skipping Job: \"on pc7\" as Agent not currently responding."), 1);
   EXPECT_NEAR(CachedJob("on pc7").NextRunTime, now_ + kMinute, kSecond / 10);
+  EXPECT_NEAR(rowNextRun, now_ + kMinute, kSecond / 10) << "the skipped job's row shows its new next run";
   ASSERT_TRUE(AwaitAnswer("local"));
   EXPECT_EQ(LogCount("local"), 2);
 }
@@ -272,6 +277,10 @@ TEST_F(JobRoadTest, ClosingWaitsForAJobThatIsOutThenCloses) {
   EXPECT_EQ(LogCount("Shutting down, waiting for threads to finish..."), 1);
   ASSERT_TRUE(ProcessUntil([this] { return LogCount("waiting for Job \"slow folder\" to return from Agent") == 1; }));
   EXPECT_EQ(view_.CloseCalls, 0);
+  // A second close request is answered: the window says what it waits for.
+  EXPECT_FALSE(core_->FormCloseQuery());
+  EXPECT_EQ(view_.Caption,
+            "Harlune Admin - 2.0.1 - *** MASTER *** - Closing: waiting for Job \"slow folder\" to return from Agent");
   ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }, std::chrono::seconds(30)));
   EXPECT_EQ(CachedJob("slow folder").Running, 0);
   EXPECT_EQ(LogCount("waiting for Job \"slow folder\" to return from Agent"), 1);

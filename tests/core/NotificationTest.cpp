@@ -67,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"NotifyOffNeverQueues", false, true, true, false, 1e6, false, false, false},
         DecisionCase{"NotifyOffNewJob", false, false, false, true, 1e6, true, false, false},
         DecisionCase{"NewJobFirstSuccess", true, false, false, true, 1e6, true, true, false},
-        DecisionCase{"NewJobFirstFailureSetsNoTime", true, true, false, true, 1e6, false, true, false},
+        DecisionCase{"NewJobFirstFailureSetsTheTime", true, true, false, true, 1e6, false, true, true},
+        DecisionCase{"NewJobFirstFailureRenotifyOff", true, false, false, true, 1e6, false, true, false},
         DecisionCase{"ChangeToFailure", true, false, true, false, 1e6, false, true, false},
         DecisionCase{"ChangeToFailureWithRenotify", true, true, true, false, 1e6, false, true, true},
         DecisionCase{"RepeatedFailureBeforeTime", true, true, false, false, 5, false, false, false},
@@ -113,6 +114,18 @@ class NotificationSequence : public ResultPathTest {
     return rows;
   }
   void Ping(int32_t id, bool replied) { Handle(Answer(id, 1, &R::HostReplied, replied ? 0 : 1)); }
+  // A user and a ping job answering every minute that notifies and re-notifies every `every`
+  // minutes; it has never run.
+  int32_t AddRemindingPing(int32_t every) {
+    AddUser("ann", true);
+    model::THLJob job;
+    job.JobType = 1;
+    job.RunEveryXMinutes = 1;
+    job.NotifyOnFailure = true;
+    job.RenotifyOnFailure = true;
+    job.RenotifyOnFailureEvery = every;
+    return AddJob(job);
+  }
 };
 
 TEST_F(NotificationSequence, OutcomeChangesAreToldOnce) {
@@ -145,14 +158,7 @@ TEST_F(NotificationSequence, FileJobsTellWhatTheyStore) {
 }
 
 TEST_F(NotificationSequence, ALastingFailureIsToldAgainOncePerInterval) {
-  AddUser("ann", true);
-  model::THLJob job;
-  job.JobType = 1;
-  job.RunEveryXMinutes = 1;
-  job.NotifyOnFailure = true;
-  job.RenotifyOnFailure = true;
-  job.RenotifyOnFailureEvery = 10;
-  const int32_t id = AddJob(job);
+  const int32_t id = AddRemindingPing(10);
   const model::TDateTime start = now_;
   Ping(id, true);  // first answer: success told
   std::vector<int> toldAt;
@@ -167,6 +173,16 @@ TEST_F(NotificationSequence, ALastingFailureIsToldAgainOncePerInterval) {
   Ping(id, true);
   EXPECT_EQ(Rows(), "SFFFS");
   EXPECT_NEAR(StoredJob(id).RenotifyOnFailureTime, now_ + 10 * kMinute, kSecond);
+}
+
+TEST_F(NotificationSequence, AJobFailingFromItsFirstAnswerIsRemindedEveryInterval) {
+  const int32_t id = AddRemindingPing(1);
+  const model::TDateTime start = now_;
+  for (int minute = 0; minute <= 7; ++minute) {
+    now_ = start + minute * kMinute;
+    Ping(id, false);
+  }
+  EXPECT_EQ(Rows(), "FFFFFFFF");  // the first answer, then one reminder a minute
 }
 
 TEST_F(NotificationSequence, OneRowPerUserEnabledOrNot) {
@@ -201,7 +217,7 @@ class NotificationRun : public ResultPathTest {
     options.plainPort = port;
     options.connectTimeout = std::chrono::seconds(5);
     options.replyTimeout = replyTimeout;
-    options.totalTimeout = std::chrono::seconds(20);
+    options.totalTimeout = replyTimeout + std::chrono::seconds(18);
     return options;
   }
   // Three users, bob's e-mail disabled, and one failure of a notifying website job.
@@ -326,15 +342,27 @@ TEST_F(NotificationRun, OneRunAtATimeAndABoundedWait) {
   EXPECT_EQ(next.LastOutcome().Sent, 0);
 }
 
-TEST_F(NotificationRun, DestroyingTheThreadStopsTheRunBeforeItsNextRow) {
-  test::SmtpServerProcess silent("silent");
+TEST_F(NotificationRun, StoppingTheRunAbortsTheSendUnderWayAndKeepsTheRows) {
   QueueForThreeUsers();
-  {
-    core::THLNotificationThread thread(*db_, settings_, format_, Smtp(silent.Port()));
-    ASSERT_TRUE(thread.StartNotificationThread());
-    ASSERT_TRUE(silent.WaitFor("CONNECTED", std::chrono::seconds(30)));  // the first send is under way
-  }  // waits for that send only
-  EXPECT_EQ(Count("HLNotifications"), 3);  // the disabled user's row was not reached either
+  for (const bool destroy : {false, true}) {
+    SCOPED_TRACE(destroy ? "destroying the thread" : "StopRuns");
+    test::SmtpServerProcess silent("silent");
+    {
+      // Without the stop the send would wait minutes for the greeting.
+      core::THLNotificationThread thread(*db_, settings_, format_, Smtp(silent.Port(), std::chrono::seconds(300)));
+      ASSERT_TRUE(thread.StartNotificationThread());
+      ASSERT_TRUE(silent.WaitFor("CONNECTED", std::chrono::seconds(30)));  // the first send is under way
+      if (!destroy) {
+        thread.StopRuns();
+        ASSERT_TRUE(thread.WaitForRun(std::chrono::seconds(60)));
+        EXPECT_EQ(thread.LastOutcome().Kept, 1);
+        EXPECT_EQ(thread.LastOutcome().Dropped, 0);  // the disabled user's row was not reached
+        EXPECT_FALSE(thread.StartNotificationThread()) << "no run starts after the stop";
+      }
+    }
+    EXPECT_TRUE(silent.WaitFor("GONE", std::chrono::seconds(60))) << "the transfer was aborted";
+    EXPECT_EQ(Count("HLNotifications"), 3);
+  }
 }
 
 }  // namespace

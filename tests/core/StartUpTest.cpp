@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "console/core/AdminTexts.h"
+#include "console/model/DatabaseInUse.h"
+#include "platform/system/IniFile.h"
 #include "tests/core/CoreFixture.h"
+#include "tests/fixtures/OtherProgram.h"
 
 namespace harlune::testing {
 namespace {
@@ -187,14 +190,66 @@ TEST_F(StartUpTest, ACancelledWizardOrAnEmptyLocationCloses) {
   ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
 }
 
-TEST_F(StartUpTest, AFailedConnectionShowsItsBoxClearsTheLocationAndCloses) {
-  console_->SetLocation(console_->Folder().Location() + "missing/");
+std::string StoredLocation() {
+  model::THLAdminCB settings;
+  settings.ReadSettings();
+  return settings.FirebirdDBLocation;
+}
+
+TEST_F(StartUpTest, AFailedConnectionKeepsTheStoredLocationAndOffersTheWizardAgain) {
+  const std::string missing = console_->Folder().Location() + "missing/";
+  console_->SetLocation(missing);
+  prompts_.WizardConfirms = false;
   StartCore();
   ASSERT_EQ(prompts_.Errors.size(), 1u);
   EXPECT_EQ(prompts_.Errors.front(),
             std::string(core::text::kConnectErrorCaption) + "|" + std::string(core::text::kConnectError));
-  EXPECT_TRUE(core_->Settings->FirebirdDBLocation.empty());
+  EXPECT_EQ(prompts_.Wizards, 1);
+  EXPECT_EQ(StoredLocation(), missing);
   ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+  core_.reset();
+  view_.CloseCalls = 0;
+
+  // Following the box: the wizard creates a new database where the dialog says, and the console runs.
+  const std::string fresh = console_->Folder().Location() + "fresh/";
+  std::filesystem::create_directory(console_->Folder().Path() / "fresh");
+  prompts_.WizardConfirms = true;
+  prompts_.DialogLocation = fresh;
+  StartCore();
+  EXPECT_TRUE(core_->LoggedIn);
+  EXPECT_EQ(StoredLocation(), fresh);
+  EXPECT_TRUE(std::filesystem::exists(fresh + "HARLUNE.FDB"));
+}
+
+TEST_F(StartUpTest, ADatabaseThatAnotherProgramHasOpenIsReportedAndTheLocationStays) {
+  const std::string location = console_->Folder().Location();
+  OtherProgram first({"hold", location + "HARLUNE.FDB"});
+  ASSERT_EQ(first.ReadLine(), "attached");
+  StartCore();
+  ASSERT_EQ(prompts_.Errors.size(), 1u);
+  EXPECT_EQ(prompts_.Errors.front(), std::string(core::text::kConnectErrorCaption) + "|" +
+                                         model::DatabaseInUseMessage(location + "HARLUNE.FDB"));
+  EXPECT_EQ(prompts_.Wizards, 0);  // no road that leads to creating a database over the live one
+  EXPECT_EQ(StoredLocation(), location);
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+}
+
+TEST_F(StartUpTest, APasswordThatDoesNotDecryptIsLoggedByItsSettingNeverByItsValue) {
+  const auto file = model::THLAdminCB::SettingsFile();
+  platform::IniFile ini = platform::IniFile::Load(file);
+  std::string stored = ini.ReadString("General", "FirebirdPassword", "");
+  ASSERT_FALSE(stored.empty());
+  stored[stored.size() - 3] = stored[stored.size() - 3] == 'A' ? 'B' : 'A';
+  ini.WriteString("General", "FirebirdPassword", stored);
+  ini.Save(file, 0600);
+  StartCore();
+  bool named = false;
+  for (int i = 0; i < core_->LogList().Count(); ++i) {
+    const std::string& line = core_->LogList().Line(i).Text;
+    named = named || line == core::text::UnreadablePassword("FirebirdPassword");
+    EXPECT_EQ(line.find(stored.substr(5)), std::string::npos) << line;
+  }
+  EXPECT_TRUE(named);
 }
 
 TEST_F(StartUpTest, ASecondActivationRunsNothing) {

@@ -1,9 +1,10 @@
 #pragma once
-// A temporary folder for embedded Firebird databases of one test, removed afterwards. A user other
-// than root needs a lock folder of its own for the embedded engine; it is set before the first
-// database call of the process.
-
-#include <unistd.h>
+// A temporary folder for embedded Firebird databases of one test, removed afterwards.
+//
+// The embedded engine keeps its locks in FIREBIRD_LOCK, else in a folder shared by every embedded
+// user of the PC, where one test process killed at the wrong moment could hold up all of them.
+// Unless the run names a lock folder of its own, each test process gets one, root or not, set
+// before the first database call of the process and removed when the process ends.
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,13 +16,7 @@ namespace harlune::testing {
 
 class FirebirdTestFolder {
  public:
-  FirebirdTestFolder() : folder_("harlune-fb") {
-    if (geteuid() != 0 && std::getenv("FIREBIRD_LOCK") == nullptr) {
-      const std::filesystem::path lock = folder_ / "lock";
-      std::filesystem::create_directory(lock);
-      setenv("FIREBIRD_LOCK", lock.c_str(), 1);
-    }
-  }
+  FirebirdTestFolder() : folder_("harlune-fb") { UseOwnLockFolder(); }
   FirebirdTestFolder(const FirebirdTestFolder&) = delete;
   FirebirdTestFolder& operator=(const FirebirdTestFolder&) = delete;
 
@@ -31,6 +26,12 @@ class FirebirdTestFolder {
   std::string File(const std::string& name) const { return (folder_ / name).string(); }
 
  private:
+  static void UseOwnLockFolder() {
+    if (std::getenv("FIREBIRD_LOCK") != nullptr) return;
+    static const TempFolder lock("harlune-fblock");
+    setenv("FIREBIRD_LOCK", lock.path().c_str(), 1);
+  }
+
   TempFolder folder_;
 };
 

@@ -1,6 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 
 #include "deploy/AgentPayload.h"
 #include "platform/system/ProcessRunner.h"
@@ -46,14 +54,143 @@ TEST(AgentSetupProgram, VerySilentInstallsAndUpgradesTheCarriedAgent) {
   ::unsetenv("HARLUNE_UNIT_DIR");
 }
 
-TEST(AgentSetupProgram, UnwritableFolderFailsWithNonZeroExit) {
-  harlune::testing::TempFolder root{"harlune-setup"};
-  std::ofstream(root / "file") << "x";
-  ::setenv("HARLUNE_INSTALL_DIR", (root / "file" / "lib").c_str(), 1);
-  ::setenv("HARLUNE_UNIT_DIR", root.path().c_str(), 1);
-  EXPECT_EQ(platform::RunProcess({kSetup, "/VERYSILENT"}, root / "out", std::chrono::seconds(60)).exitCode, 1);
-  ::unsetenv("HARLUNE_INSTALL_DIR");
-  ::unsetenv("HARLUNE_UNIT_DIR");
+// The installer's folders redirected into a temporary root, set back afterwards.
+class InstallRoot {
+ public:
+  InstallRoot(const std::filesystem::path& installFolder, const std::filesystem::path& unitFolder) {
+    ::setenv("HARLUNE_INSTALL_DIR", installFolder.c_str(), 1);
+    ::setenv("HARLUNE_UNIT_DIR", unitFolder.c_str(), 1);
+  }
+  ~InstallRoot() {
+    ::unsetenv("HARLUNE_INSTALL_DIR");
+    ::unsetenv("HARLUNE_UNIT_DIR");
+  }
+  InstallRoot(const InstallRoot&) = delete;
+  InstallRoot& operator=(const InstallRoot&) = delete;
+};
+
+// A small tmpfs mounted on a folder for the time of one test.
+class SmallDisk {
+ public:
+  explicit SmallDisk(const std::filesystem::path& folder) : Folder(folder) {
+    std::filesystem::create_directories(folder);
+    Mounted = ::mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=4m,mode=0755") == 0;
+    if (!Mounted) Refusal = std::strerror(errno);
+  }
+  ~SmallDisk() {
+    if (Mounted) ::umount2(Folder.c_str(), MNT_DETACH);
+  }
+  SmallDisk(const SmallDisk&) = delete;
+  SmallDisk& operator=(const SmallDisk&) = delete;
+  std::filesystem::path Folder;
+  bool Mounted = false;
+  std::string Refusal;
+};
+
+int RunSetup(const harlune::testing::TempFolder& root, const std::string& umask = "022") {
+  const auto result = platform::RunProcessKeepingErrors({"/bin/sh", "-c", "umask " + umask + "; exec \"$0\" /VERYSILENT", kSetup},
+                                                        std::nullopt, root / "out", std::chrono::seconds(120));
+  EXPECT_TRUE(result.started);
+  std::ofstream(root / "out.err") << result.errorOutput;
+  return result.exitCode;
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+const char* const kOldProgram = "old agent program";
+const char* const kOldUnit = "[Unit]\nDescription=old unit\n";
+
+// A failed installation leaves the old one exactly as it was, and nothing of its own: no
+// temporary program, no unit, no folder it made.
+TEST(AgentSetupProgram, AFailureLeavesTheOldInstallationAsItWas) {
+  const struct {
+    const char* name;
+    bool fullDisk;
+  } cases[] = {
+      {"unit folder that cannot be written", false},
+      {"install folder on a full disk", true},
+  };
+  for (const auto& c : cases) {
+    for (const bool upgrade : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (upgrade ? ", upgrade" : ", first installation"));
+      harlune::testing::TempFolder root{"harlune-setup"};
+      const auto lib = root.path() / "opt" / "lib";
+      const auto units = c.fullDisk ? root.path() / "units" : root.path() / "file";
+      std::optional<SmallDisk> disk;
+      if (c.fullDisk) {
+        disk.emplace(lib);
+        if (!disk->Mounted) GTEST_SKIP() << "mounting a small tmpfs was refused: " << disk->Refusal;
+        std::filesystem::create_directories(units);
+      } else {
+        std::ofstream(units) << "a file, no folder";
+      }
+      if (upgrade) {
+        std::filesystem::create_directories(lib);
+        std::ofstream(lib / "HarluneAgent") << kOldProgram;
+        if (c.fullDisk) std::ofstream(units / "HlAgent.service") << kOldUnit;
+      }
+      const InstallRoot redirected(lib, units);
+      EXPECT_EQ(RunSetup(root), 1);
+      EXPECT_EQ(ReadText(root / "out.err").rfind("HLAgentSetup: Unable to ", 0), 0U) << ReadText(root / "out.err");
+      if (upgrade || c.fullDisk) {
+        EXPECT_EQ(Names(lib), upgrade ? std::vector<std::string>{"HarluneAgent"} : std::vector<std::string>{});
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(root / "opt"));
+      }
+      if (upgrade) {
+        EXPECT_EQ(ReadText(lib / "HarluneAgent"), kOldProgram);
+      }
+      if (c.fullDisk) {
+        EXPECT_EQ(Names(units), upgrade ? std::vector<std::string>{"HlAgent.service"} : std::vector<std::string>{});
+        if (upgrade) {
+          EXPECT_EQ(ReadText(units / "HlAgent.service"), kOldUnit);
+        }
+      }
+    }
+  }
+}
+
+// Also over an install folder that an earlier installation left open to everyone.
+TEST(AgentSetupProgram, FoldersAndProgramBelongToRootWithMode0755WhateverTheUmask) {
+  for (const bool openFolderBefore : {false, true}) {
+    SCOPED_TRACE(openFolderBefore ? "install folder 0777 before" : "fresh folders");
+    harlune::testing::TempFolder root{"harlune-setup"};
+    std::filesystem::create_directories(root / "units");
+    if (openFolderBefore) {
+      std::filesystem::create_directories(root / "opt" / "lib");
+      std::filesystem::permissions(root / "opt", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                                     std::filesystem::perms::group_exec |
+                                                     std::filesystem::perms::others_read |
+                                                     std::filesystem::perms::others_exec);
+      std::filesystem::permissions(root / "opt" / "lib", std::filesystem::perms::all);
+    }
+    const InstallRoot redirected(root / "opt" / "lib", root / "units");
+    ASSERT_EQ(RunSetup(root, "000"), 0);
+    const struct {
+      std::filesystem::path path;
+      mode_t mode;
+    } expected[] = {
+        {root / "opt", 0755},
+        {root / "opt" / "lib", 0755},
+        {root / "opt" / "lib" / "HarluneAgent", 0755},
+        {root / "units" / "HlAgent.service", 0644},
+    };
+    for (const auto& e : expected) {
+      struct stat info {};
+      ASSERT_EQ(::stat(e.path.c_str(), &info), 0) << e.path;
+      EXPECT_EQ(info.st_mode & 07777, e.mode) << e.path;
+      if (::geteuid() == 0) {
+        EXPECT_EQ(info.st_uid, 0U) << e.path;
+      }
+    }
+    EXPECT_EQ(Names(root / "opt" / "lib"), std::vector<std::string>{"HarluneAgent"});
+  }
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "console/core/DeployToolTexts.h"
 #include "console/core/DeploymentRules.h"
+#include "console/core/LocalRootRights.h"
 
 namespace harlune::core {
 namespace {
@@ -16,7 +18,7 @@ TEST(DeploymentRules, PlainHostNames) {
       {"-oProxyCommand", false}, {"pc 1", false},          {"pc;rm", false},    {"user@pc", false},
       {"pc/x", false},       {"::1", false},               {"pc\\x", false},    {"p\xc3\xa9", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(IsPlainHostName(c.host), c.plain) << c.host;
+  for (const auto& c : cases) EXPECT_EQ(platform::IsPlainHostName(c.host), c.plain) << c.host;
 }
 
 TEST(DeploymentRules, ProgressRecordsAreCutToTheirCapacities) {
@@ -28,12 +30,57 @@ TEST(DeploymentRules, ProgressRecordsAreCutToTheirCapacities) {
             "Agent PC1 - Agent installed");
 }
 
-TEST(DeploymentRules, ErrorTextsCarryTheCodeAndTheSystemsMessage) {
-  const std::string message = ExitCodeMessage(5);
-  EXPECT_FALSE(message.empty());
-  EXPECT_EQ(ErrorCodeText(5), "Error =5 " + message);
-  EXPECT_EQ(SetupFailedText(5), "Error - \"HLAgentSetup.exe - Error =5 " + message + "\"");
-  EXPECT_EQ(UnableToRunSetupText(2), "Unable to run - \"HLAgentSetup.exe - Error =2 " + ExitCodeMessage(2) + "\"");
+TEST(DeploymentRules, ExitCodesOfTheInstallerBecomePlainTexts) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {
+      {1, "the installation failed; the old installation was kept"},
+      {2, "the installer did not understand its arguments"},
+      {126, "root rights were not given"},
+      {127, "root rights could not be obtained"},
+      {-1, "the installer did not finish in time and was stopped"},
+      {5, "the installer ended with exit code 5"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(SetupFailedText(c.code), "Error - \"HLAgentSetup.exe - Error =" + std::to_string(c.code) + " " + c.text + "\"");
+    EXPECT_EQ(UnableToRunSetupText(c.code),
+              "Unable to run - \"HLAgentSetup.exe - Error =" + std::to_string(c.code) + " " + c.text + "\"");
+  }
+}
+
+TEST(DeploymentRules, ExitCodesOfTheRemoteToolBecomePlainTextsNamingTheHost) {
+  const struct {
+    int code;
+    const char* text;
+  } cases[] = {
+      {2, "the host or user name is not valid"},
+      {3, "the installer failed on PC1"},
+      {10, "the host key of PC1 is not known"},
+      {11, "the host key of PC1 has changed - refused"},
+      {12, "PC1 cannot be reached over ssh"},
+      {13, "login refused"},
+      {14, "sudo refused the password"},
+      {15, "the login may not use sudo on PC1"},
+      {16, "unable to copy the installer to PC1"},
+      {17, "the ssh connection to PC1 failed"},
+      {18, "ssh, scp or the installer is missing on this PC"},
+      {-1, "psexec.exe did not finish in time and was stopped"},
+      {255, "psexec.exe ended with exit code 255"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RemoteToolExitText(c.code, "PC1"), c.text);
+    EXPECT_EQ(RemoteToolErrorText(c.code, "PC1"), "Error =" + std::to_string(c.code) + " " + c.text);
+  }
+}
+
+TEST(DeploymentRules, LocalInstallerRunsWithRootRights) {
+  const std::vector<std::string> setup{"/opt/console/HLAgentSetup.exe", "/VERYSILENT"};
+  EXPECT_EQ(RootCommand(setup, true, true), setup);
+  EXPECT_EQ(RootCommand(setup, true, false), setup);
+  EXPECT_EQ(RootCommand(setup, false, true),
+            (std::vector<std::string>{"/usr/bin/pkexec", "/opt/console/HLAgentSetup.exe", "/VERYSILENT"}));
+  EXPECT_EQ(RootCommand(setup, false, false), std::nullopt);
 }
 
 TEST(DeploymentRules, RemoteToolArgumentsKeepTheirOrderWithoutThePassword) {

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "console/core/DeploymentRunner.h"
+#include "platform/system/Secret.h"
 #include "tests/deploy/FakeProgram.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -40,10 +41,20 @@ TEST_F(DeploymentRunnerTest, LocalUpgradeRunsTheSetupSilently) {
   EXPECT_EQ(RecordedArguments(folder / "HLAgentSetup.exe"), std::vector<std::string>{"/VERYSILENT"});
 }
 
-TEST_F(DeploymentRunnerTest, FailedLocalUpgradeReportsTheExitCode) {
-  WriteFakeProgram(folder / "HLAgentSetup.exe", 5);
-  EXPECT_EQ(Run(dkLocalUpgrade), (std::vector<std::string>{"Agent installation started", "Agent upgrade started",
-                                                            SetupFailedText(5)}));
+// The agent was shut down for the upgrade: after a failure it is started again where systemd
+// runs, and the log says so either way.
+bool SaysWhetherTheAgentRunsAgain(const std::string& line) {
+  return line == "The old agent was started again" || line.rfind("Error - \"the agent could not be started again: ", 0) == 0;
+}
+
+TEST_F(DeploymentRunnerTest, FailedLocalUpgradeSaysWhyAndStartsTheOldAgentAgain) {
+  WriteFakeProgram(folder / "HLAgentSetup.exe", 1,
+                   "HLAgentSetup: Unable to write /usr/local/lib/harlune/.HarluneAgent.new: No space left on device\n");
+  const auto lines = Run(dkLocalUpgrade);
+  ASSERT_EQ(lines.size(), 5U);
+  EXPECT_EQ(lines[2], "Error - \"HLAgentSetup.exe - Error =1 the installation failed; the old installation was kept\"");
+  EXPECT_EQ(lines[3], "HLAgentSetup: Unable to write /usr/local/lib/harlune/.HarluneAgent.new: No space left on device");
+  EXPECT_TRUE(SaysWhetherTheAgentRunsAgain(lines[4])) << lines[4];
 }
 
 TEST_F(DeploymentRunnerTest, RemoteKindsRunTheToolWithThePasswordOnStandardInputOnly) {
@@ -66,18 +77,25 @@ TEST_F(DeploymentRunnerTest, RemoteKindsRunTheToolWithThePasswordOnStandardInput
   }
 }
 
-TEST_F(DeploymentRunnerTest, FailedRemoteInstallationPostsTheCodeTwice) {
-  WriteFakeProgram(folder / "psexec.exe", 5);
+TEST_F(DeploymentRunnerTest, FailedRemoteInstallationPostsThePlainTextAndTheToolsLines) {
+  WriteFakeProgram(folder / "psexec.exe", 14,
+                   "psexec: sudo on PC7 refused the password\nSorry, try again.\n\nsudo: 1 incorrect password attempt\n"
+                   "echoed: s3cret pass\n");
   EXPECT_EQ(Run(dkRemoteInstallation),
             (std::vector<std::string>{"Agent installation started", "Remote Agent installation started",
-                                      ErrorCodeText(5), "Error - \"" + ErrorCodeText(5) + "\""}));
+                                      "Error =14 sudo refused the password", "Error - \"sudo refused the password\"",
+                                      "psexec: sudo on PC7 refused the password", "Sorry, try again.",
+                                      "sudo: 1 incorrect password attempt", "echoed: ***"}));
 }
 
-TEST_F(DeploymentRunnerTest, MissingProgramEndsWithoutFurtherLines) {
-  EXPECT_EQ(Run(dkLocalUpgrade), (std::vector<std::string>{"Agent installation started", "Agent upgrade started"}));
+TEST_F(DeploymentRunnerTest, AProgramThatCannotStartIsSaid) {
+  auto lines = Run(dkLocalUpgrade);
+  ASSERT_EQ(lines.size(), 4U);
+  EXPECT_EQ(lines[2], "Error - \"unable to start HLAgentSetup.exe\"");
+  EXPECT_TRUE(SaysWhetherTheAgentRunsAgain(lines[3])) << lines[3];
   posted.clear();
-  EXPECT_EQ(Run(dkRemoteUpgrade),
-            (std::vector<std::string>{"Agent installation started", "Remote Agent upgrade started"}));
+  EXPECT_EQ(Run(dkRemoteUpgrade), (std::vector<std::string>{"Agent installation started", "Remote Agent upgrade started",
+                                                             "Error - \"unable to start psexec.exe\""}));
 }
 
 TEST_F(DeploymentRunnerTest, HostThatIsNoPlainNameIsRefusedBeforeAnythingRuns) {
@@ -112,10 +130,26 @@ TEST_F(DeploymentRunnerTest, ThreadPostsItsLinesInOrderAndEnds) {
   EXPECT_EQ(texts.back(), "Agent installed");
 }
 
-TEST(WipeSecret, LeavesNothingOfTheText) {
+TEST(Secrets, AreWipedAndHiddenInToolOutput) {
   std::string secret = "abc";
-  WipeSecret(secret);
+  platform::WipeSecret(secret);
   EXPECT_TRUE(secret.empty());
+  const struct {
+    const char* text;
+    const char* secret;
+    const char* shown;
+  } cases[] = {
+      {"pw pw! 'pw'", "pw", "*** ***! '***'"},
+      {"psexec: x: command not found", "x", "psexec: ***: command not found"},
+      {"pwpw apw", "pw", "pwpw apw"},
+      {"echo #s3 cret!", "#s3 cret!", "echo ***"},
+      {"nothing", "", "nothing"},
+  };
+  for (const auto& c : cases) {
+    std::string output = c.text;
+    platform::HideSecret(output, c.secret);
+    EXPECT_EQ(output, c.shown) << c.text;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "console/core/DeployToolTexts.h"
 #include "console/core/DeploymentRulesWizard.h"
 
 namespace harlune::core {
@@ -14,6 +15,8 @@ struct FakeEnvironment : TDeployWizardEnvironment {
   std::vector<std::string> agents;
   bool pingAnswers = true;
   int setupExitCode = 0;
+  std::string setupErrors;
+  bool rootRights = true;
   std::vector<std::string> ran, pinged, opened;
   std::string savedUser;
   bool AgentExists(const std::string& name) override {
@@ -21,9 +24,10 @@ struct FakeEnvironment : TDeployWizardEnvironment {
   }
   void AddAgent(const std::string& name) override { agents.push_back(name); }
   bool FileExists(const std::string& path) override { return files.count(path) > 0; }
-  int RunSetup(const std::string& path) override {
+  bool CanGetRootRights() override { return rootRights; }
+  TSetupRun RunSetup(const std::string& path) override {
     ran.push_back(path);
-    return setupExitCode;
+    return {setupExitCode, setupErrors};
   }
   bool PingHost(const std::string& host) override {
     pinged.push_back(host);
@@ -152,8 +156,20 @@ TEST_F(DeploymentWizardRulesTest, LocalInstallation) {
                              "in the folder: /opt/console/");
   EXPECT_EQ(noSetup.OpenAfter, TDeployWebPage::ProductSite);
   HaveBothPrograms();
-  environment.setupExitCode = 5;
-  EXPECT_THROW(wizard.Next(input, environment), std::runtime_error);
+  environment.rootRights = false;
+  EXPECT_EQ(wizard.Next(input, environment).Message, kRootRightsNeededText);
+  EXPECT_TRUE(environment.ran.empty());
+  environment.rootRights = true;
+  environment.setupExitCode = 1;
+  environment.setupErrors = "HLAgentSetup: Unable to write /usr/local/lib/harlune/.HarluneAgent.new: No space left\n";
+  try {
+    wizard.Next(input, environment);
+    ADD_FAILURE() << "a failed installer raises";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(std::string(error.what()),
+              "Unable to run - \"HLAgentSetup.exe - Error =1 the installation failed; the old installation was kept\"\r\r"
+              "HLAgentSetup: Unable to write /usr/local/lib/harlune/.HarluneAgent.new: No space left");
+  }
   EXPECT_EQ(wizard.Page, wpStart);
   environment.setupExitCode = 0;
   wizard.Next(input, environment);

@@ -1,6 +1,7 @@
 #pragma once
 // A shell script standing in for an outside program: it writes its arguments (one a line) and
-// its standard input into files beside itself and ends with a chosen exit code.
+// its standard input into files beside itself, prints a chosen text on standard error (what the
+// real tool says) and ends with a chosen exit code.
 
 #include <filesystem>
 #include <fstream>
@@ -9,12 +10,14 @@
 
 namespace harlune::testing {
 
-inline void WriteFakeProgram(const std::filesystem::path& file, int exitCode) {
+inline void WriteFakeProgram(const std::filesystem::path& file, int exitCode, const std::string& errorText = "") {
   const std::string base = file.string();
+  std::ofstream(base + ".stderr", std::ios::binary) << errorText;
   std::ofstream script(file);
   script << "#!/bin/sh\n"
          << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << base << ".args'\n"
          << "cat > '" << base << ".stdin'\n"
+         << "cat '" << base << ".stderr' >&2\n"
          << "exit " << exitCode << "\n";
   script.close();
   std::filesystem::permissions(file, std::filesystem::perms::owner_all);

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "deploy/RemoteRun.h"
+#include "protocol/DeployToolExitCodes.h"
 #include "platform/system/ProcessRunner.h"
 #include "tests/deploy/FakeProgram.h"
 #include "tests/fixtures/TempFolder.h"
@@ -50,9 +52,13 @@ TEST(RemoteRunArguments, RemoteCommandQuotesEveryWord) {
   ASSERT_GE(argv.size(), 2U);
   EXPECT_EQ(argv[argv.size() - 2], "PC7");
   EXPECT_EQ(argv.back(),
-            "chmod 700 '.harlune-run-1' && sudo -S -p '' ./'.harlune-run-1' '/VERYSILENT' '$(reboot)'; rc=$?; "
+            "chmod 700 '.harlune-run-1' && LC_ALL=C sudo -S -p '' ./'.harlune-run-1' '/VERYSILENT' '$(reboot)'; rc=$?; "
             "rm -f '.harlune-run-1'; exit $rc");
   EXPECT_EQ(CopyArguments(request, "/x/prog", ".harlune-run-1").back(), "bob@PC7:.harlune-run-1");
+  for (const auto& arguments : {argv, CopyArguments(request, "/x/prog", ".harlune-run-1")}) {
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "StrictHostKeyChecking=accept-new"), arguments.end());
+    EXPECT_NE(std::find(arguments.begin(), arguments.end(), "BatchMode=yes"), arguments.end());
+  }
 }
 
 // The built runner against fake ssh and scp: the password reaches ssh on standard input only.
@@ -71,8 +77,9 @@ class RemoteRunnerProgramTest : public ::testing::Test {
   int RunRunner(const std::vector<std::string>& arguments) {
     std::vector<std::string> argv{kRemoteRunner};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const auto result = platform::RunProcessWithInput(argv, "pa ss\n", folder / "out", std::chrono::seconds(60));
+    const auto result = platform::RunProcessKeepingErrors(argv, "pa ss\n", folder / "out", std::chrono::seconds(60));
     EXPECT_TRUE(result.started);
+    std::ofstream(folder / "err") << result.errorOutput;
     return result.exitCode;
   }
   harlune::testing::TempFolder folder{"harlune-psexec"};
@@ -95,15 +102,16 @@ TEST_F(RemoteRunnerProgramTest, CopiesAndRunsWithSudoReadingThePassword) {
   EXPECT_EQ(ReadText(folder.path() / "ssh.stdin"), "pa ss\n");
 }
 
-TEST_F(RemoteRunnerProgramTest, RemoteExitCodeIsPassedOn) {
-  WriteFakeProgram(folder / "ssh", 5);
+TEST_F(RemoteRunnerProgramTest, AFailedRemoteProgramHasAnExitCodeOfItsOwn) {
+  WriteFakeProgram(folder / "ssh", 5, "HLAgentSetup: Unable to write x\n");
   WriteFakeProgram(folder / "setup", 0);
-  EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-u bob", (folder / "setup").string()}), 5);
+  EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-u bob", (folder / "setup").string()}), protocol::exitcode::RemoteProgramFailed);
+  EXPECT_EQ(ReadText(folder / "err"), "psexec: the program ended on 127.0.0.1 with exit code 5\nHLAgentSetup: Unable to write x\n");
 }
 
 TEST_F(RemoteRunnerProgramTest, RefusedHostContactsNothing) {
   WriteFakeProgram(folder / "setup", 0);
-  EXPECT_EQ(RunRunner({"\\\\-oProxyCommand=x", "-u bob", (folder / "setup").string()}), 2);
+  EXPECT_EQ(RunRunner({"\\\\-oProxyCommand=x", "-u bob", (folder / "setup").string()}), protocol::exitcode::RemoteInvalidName);
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "scp.args"));
   EXPECT_FALSE(std::filesystem::exists(folder.path() / "ssh.args"));
 }

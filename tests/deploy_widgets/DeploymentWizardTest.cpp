@@ -22,7 +22,8 @@ struct Environment : core::TDeployWizardEnvironment {
   }
   void AddAgent(const std::string& name) override { agents.push_back(name); }
   bool FileExists(const std::string&) override { return filesPresent; }
-  int RunSetup(const std::string&) override { return setupExitCode; }
+  bool CanGetRootRights() override { return true; }
+  core::TSetupRun RunSetup(const std::string&) override { return {setupExitCode, ""}; }
   bool PingHost(const std::string&) override { return true; }
   void SaveDomainUser(const std::string& user) override { savedUser = user; }
   void OpenProductSite() override { opened.emplace_back("product", boxes.Shown().size()); }

@@ -57,7 +57,8 @@ class DeployActionsFixture : public MainWindowFixture {
     });
     ui::TMainActionDialogs dialogs;
     dialogs.Confirm = [](const std::string&, const std::string&) { return false; };
-    dialogs.Inform = [](const std::string&, const std::string&) {};
+    dialogs.Inform = [this](const std::string&, const std::string& text) { informed_.push_back(text); };
+    dialogs.CanGetLocalRootRights = [this] { return rootRights_; };
     dialogs.About = [] {};
     dialogs.DeployWizard = [this](int32_t kind, const std::string& pcName) {
       wizardCalls_.push_back({kind, pcName});
@@ -169,6 +170,8 @@ class DeployActionsFixture : public MainWindowFixture {
   std::vector<bool> runTimerDuringWizard_;
   ui::TDeployWizardResult wizardResult_;
   bool wizardThrows_ = false;
+  bool rootRights_ = true;
+  std::vector<std::string> informed_;
 };
 
 }  // namespace harlune::testing

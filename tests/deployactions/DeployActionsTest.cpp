@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QTimer>
 
+#include "console/core/DeployToolTexts.h"
 #include "tests/deployactions/DeployActionsFixture.h"
 
 namespace harlune::testing {
@@ -70,6 +71,28 @@ TEST_F(DeployActionsTest, UpgradingOnlyThisPCQueuesALocalUpgradeWithoutTheWizard
   EXPECT_EQ(upgrades[0]->DepUserName, "");
   EXPECT_EQ(upgrades[0]->DepPassword, "");
   EXPECT_TRUE(started_.empty());
+}
+
+// Without root rights the installer could not run after the agent has shut down: nothing is
+// stopped, and the user is told why.
+TEST_F(DeployActionsTest, WithoutRootRightsThisPCsAgentIsNotStoppedForAnUpgrade) {
+  rootRights_ = false;
+  const struct {
+    std::vector<std::string> selected;
+    bool refused;
+  } cases[] = {{{kThisPC}, true}, {{kRemotePC, kThisPC}, true}, {{kRemotePC}, false}};
+  wizardResult_ = {true, core::dkRemoteUpgrade, "", "DOM\\admin", "pw"};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selected.size());
+    informed_.clear();
+    wizardCalls_.clear();
+    SelectAgents(c.selected);
+    Action(A::UpgradeAgent)->trigger();
+    EXPECT_EQ(informed_, c.refused ? std::vector<std::string>{core::kRootRightsNeededText} : std::vector<std::string>{});
+    EXPECT_EQ(wizardCalls_.empty(), c.refused);
+    EXPECT_EQ(QueuedUpgrades().empty(), c.refused);
+    Core().ActionQueue.Clear();
+  }
 }
 
 TEST_F(DeployActionsTest, UpgradingThisPCWithARemoteOneAsksOnceAndQueuesBothInRowOrder) {

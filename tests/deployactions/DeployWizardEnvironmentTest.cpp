@@ -68,7 +68,7 @@ TEST_F(DeployWizardEnvironmentTest, TheInstallerRunsWithoutArgumentsAndReportsIt
     SCOPED_TRACE(exitCode);
     WriteFakeProgram(setup, exitCode);
     EXPECT_TRUE(environment.FileExists(setup.string()));
-    EXPECT_EQ(environment.RunSetup(setup.string()), exitCode);
+    EXPECT_EQ(environment.RunSetup(setup.string()).ExitCode, exitCode);
     EXPECT_TRUE(RecordedArguments(setup).empty());
   }
 }

@@ -7,7 +7,10 @@
 #include <fstream>
 
 #include "console/core/SettingsDialogRules.h"
+#include "console/model/DatabaseInUse.h"
+#include "platform/database/Connection.h"
 #include "platform/system/ComputerName.h"
+#include "tests/fixtures/OtherProgram.h"
 #include "tests/fixtures/TempFolder.h"
 
 namespace harlune::core {
@@ -153,6 +156,27 @@ TEST_F(SettingsDialogRules, DeletingTheExistingDatabase) {
               0u)
         << error.what();
   }
+}
+
+TEST_F(SettingsDialogRules, ADatabaseThatAnotherProgramHasOpenIsNeitherOfferedForOverwriteNorDeleted) {
+  const fs::path file = folder_ / kDatabaseFileName;
+  database::Connection::CreateDatabase({"", file.string(), "SYSDBA", "masterkey"}, database::Connection::Writes::Buffered);
+  EXPECT_FALSE(OverwriteRefusal(file)) << "a file no program has open may be overwritten";
+  {
+    testing::OtherProgram other({"hold", file.string()});
+    ASSERT_EQ(other.ReadLine(), "attached");
+    EXPECT_EQ(OverwriteRefusal(file), model::DatabaseInUseMessage(file.string()));
+    try {
+      DeleteExistingDatabase(file);
+      FAIL() << "a file another program has open was deleted";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), "Unable to delete the file \"" + file.string() + "\" - " +
+                                  model::DatabaseInUseMessage(file.string()));
+    }
+    EXPECT_TRUE(fs::exists(file));
+  }
+  DeleteExistingDatabase(file);
+  EXPECT_FALSE(fs::exists(file));
 }
 
 TEST_F(SettingsDialogRules, LocalHosts) {

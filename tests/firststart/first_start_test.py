@@ -391,9 +391,12 @@ def console_environment(folder, display):
     runtime = os.path.join(folder, "runtime")
     os.makedirs(home)
     os.makedirs(runtime, mode=0o700)
+    lock = os.path.join(folder, "firebird-lock")  # the embedded engine's locks stay this test's own
+    os.makedirs(lock)
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "SESSION_MANAGER")}
     env.update(HOME=home, XDG_DATA_HOME=os.path.join(home, ".local", "share"),
                XDG_CONFIG_HOME=os.path.join(home, ".config"), XDG_RUNTIME_DIR=runtime, DISPLAY=display,
+               FIREBIRD_LOCK=os.environ.get("FIREBIRD_LOCK", lock),
                QT_QPA_PLATFORM="xcb",
                # No session bus: nothing of the desktop the tests run in, and no bus started for it.
                DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(runtime, "no-bus"))

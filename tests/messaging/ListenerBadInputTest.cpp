@@ -13,11 +13,6 @@ namespace {
 
 constexpr int kHeartbeat = protocol::cmd::AgentHeartBeat;
 
-std::vector<uint8_t> LengthPrefix(uint32_t bodyBytes) {
-  return {static_cast<uint8_t>(bodyBytes), static_cast<uint8_t>(bodyBytes >> 8),
-          static_cast<uint8_t>(bodyBytes >> 16), static_cast<uint8_t>(bodyBytes >> 24)};
-}
-
 std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
@@ -36,14 +31,7 @@ class ListenerBadInput : public ::testing::Test {
   }
 
   // A good request from a real sender is still answered.
-  void ExpectStillServing() {
-    Completions done;
-    Sender sender(TestSenderOptions());
-    sender.Send("127.0.0.1", PortText(listener_->BoundPort()), Command(kHeartbeat), kGenerous,
-                done.Handler());
-    ASSERT_TRUE(done.WaitFor(1));
-    EXPECT_EQ(done.Taken().at(0).status, SendStatus::Answered);
-  }
+  void ExpectStillServing() { EXPECT_TRUE(IsAnswered(Port(), kHeartbeat)); }
 
   uint16_t Port() const { return listener_->BoundPort(); }
 
@@ -104,7 +92,6 @@ TEST_F(ListenerBadInput, RejectedRequestsAreAnsweredAndTheConnectionStaysOpen) {
     ASSERT_TRUE(rejection) << c.name;
     EXPECT_EQ(rejection->kind, c.expected) << c.name;
     EXPECT_EQ(rejection->requestId, c.request.requestId) << c.name;
-    EXPECT_TRUE(log_.WaitForLine(c.logged)) << c.name;
 
     client.WriteBytes(EncodeFrame(RequestFrame(7, kHeartbeat)));
     const auto answer = client.ReadFrame();
@@ -112,6 +99,7 @@ TEST_F(ListenerBadInput, RejectedRequestsAreAnsweredAndTheConnectionStaysOpen) {
     EXPECT_EQ(answer->kind, FrameKind::Answer);
     EXPECT_EQ(answer->requestId, 7u);
     EXPECT_EQ(answer->document.ReadInt(protocol::kResultGroup, protocol::key::AgentReplied, 2), 0);
+    EXPECT_TRUE(log_.WaitForLine(c.logged)) << c.name;  // a second line of its kind may wait a second
   }
 }
 

@@ -1,5 +1,9 @@
 #include "MessagingTestSupport.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <cerrno>
 #include <span>
 
 #include "protocol/Protocol.h"
@@ -79,11 +83,47 @@ CommandMessage Command(int32_t commandId) {
   return message;
 }
 
+bool IsAnswered(uint16_t port, int32_t commandId) {
+  Completions done;
+  Sender sender(TestSenderOptions());
+  sender.Send("127.0.0.1", PortText(port), Command(commandId), kGenerous, done.Handler());
+  return done.WaitFor(1) && done.Taken().at(0).status == SendStatus::Answered;
+}
+
+std::vector<uint8_t> LengthPrefix(uint32_t bodyBytes) {
+  return {static_cast<uint8_t>(bodyBytes), static_cast<uint8_t>(bodyBytes >> 8),
+          static_cast<uint8_t>(bodyBytes >> 16), static_cast<uint8_t>(bodyBytes >> 24)};
+}
+
 RawClient::RawClient(uint16_t port) : socket_(io_) {
   socket_.connect(asio::ip::tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
 }
 
 void RawClient::WriteBytes(const std::vector<uint8_t>& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+
+std::size_t RawClient::WriteUntilStalled(const std::vector<uint8_t>& frame, std::size_t maxBytes,
+                                         std::chrono::milliseconds stall) {
+  socket_.non_blocking(true);
+  const int fd = socket_.native_handle();
+  std::size_t frames = 0;
+  std::size_t offset = 0;  // within the frame under way
+  while (frames * frame.size() < maxBytes) {
+    const ssize_t n = ::send(fd, frame.data() + offset, frame.size() - offset, MSG_NOSIGNAL);
+    if (n > 0) {
+      offset += static_cast<std::size_t>(n);
+      if (offset == frame.size()) {
+        ++frames;
+        offset = 0;
+      }
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) break;
+    pollfd writable{fd, POLLOUT, 0};
+    if (::poll(&writable, 1, static_cast<int>(stall.count())) <= 0) break;
+  }
+  socket_.non_blocking(false);
+  return frames;
+}
 
 bool RawClient::ReadExactly(uint8_t* data, std::size_t size, std::chrono::milliseconds timeout) {
   asio::error_code result = asio::error::would_block;

@@ -59,11 +59,21 @@ std::string ClosedPort();
 // One command with a single "Parameter" key, for tests that only need the round trip.
 CommandMessage Command(int32_t commandId);
 
+// True when a real sender's command to the listener on port comes back answered.
+bool IsAnswered(uint16_t port, int32_t commandId);
+
+// The 4-byte length prefix announcing a body of bodyBytes.
+std::vector<uint8_t> LengthPrefix(uint32_t bodyBytes);
+
 // A blocking client that writes raw bytes to a listener and reads its frames.
 class RawClient {
  public:
   explicit RawClient(uint16_t port);
   void WriteBytes(const std::vector<uint8_t>& bytes);
+  // Writes frame after frame without reading until the socket takes no byte for stall or
+  // maxBytes have gone out; returns how many whole frames were written.
+  std::size_t WriteUntilStalled(const std::vector<uint8_t>& frame, std::size_t maxBytes,
+                                std::chrono::milliseconds stall);
   // The next frame, or nothing when the listener closed the connection (or time ran out).
   std::optional<Frame> ReadFrame(std::chrono::milliseconds timeout = kGenerous);
   // True when the listener closes the connection within the time-out.

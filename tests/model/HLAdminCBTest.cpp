@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <thread>
@@ -170,12 +171,84 @@ TEST_F(SettingsFileTest, ValueFormsFollowTheReadingRules) {
       {"FirebirdHost=10.0.0.5", host, "10.0.0.5"},
       {"Unrelated=1", host, ""},
       {"DefaultMaxMemoryUseage=80", memory, "80"},
+      // A value is kept as written, trailing blanks included; blanks around a hand-spaced "=" are
+      // the line's spacing, not the value's.
+      {"FirebirdHost= 25 ", host, " 25 "},
+      {"FirebirdHost = dbserver", host, "dbserver"},
+      {"FirebirdHost\t=\tdbserver  ", host, "dbserver  "},
+      {"  FirebirdHost=dbserver", host, "dbserver"},
+      {"FirebirdHost=dbserver\r", host, "dbserver"},
+      {"FirebirdHost =", host, ""},
+      {"; FirebirdHost=commented out", host, ""},
+      {"# FirebirdHost=commented out", host, ""},
+      {"FirebirdPort = 3054", port, "3054"},
+      {"ShowTips = 0", tips, "false"},
   };
   for (const auto& c : cases) {
     WriteSettingsFile(std::string("[General]\n") + c.line + "\n");
     THLAdminCB settings;
     settings.ReadSettings();
     EXPECT_EQ(c.field(settings), c.expected) << c.line;
+  }
+}
+
+TEST_F(SettingsFileTest, BlanksAtTheEndsOfAValueSurviveAWrite) {
+  THLAdminCB written;
+  written.SetSMTPPort(" 25 ");
+  written.AIDomainUser = "domain\\user ";
+  written.WriteSettings();
+  THLAdminCB read;
+  read.ReadSettings();
+  EXPECT_EQ(read.GetSMTPPort(), " 25 ");
+  EXPECT_EQ(read.AIDomainUser, "domain\\user ");
+}
+
+TEST_F(SettingsFileTest, CommentsBlankLinesAndLinesBeforeTheFirstSectionAreKept) {
+  WriteSettingsFile("# written by hand\n; keep this\n\n[General]\n; the database server\nFirebirdHost = db1\n\n"
+                    "[Other]\n# colour of the day\nColour=blue\n");
+  THLAdminCB settings;
+  settings.ReadSettings();
+  EXPECT_EQ(settings.FirebirdHost, "db1");
+  settings.WriteSettings();
+  const std::string text = ReadSettingsFile();
+  EXPECT_EQ(text.rfind("# written by hand\n; keep this\n\n[General]\n; the database server\nFirebirdHost=db1\n", 0), 0u)
+      << text;
+  EXPECT_NE(text.find("\n\n[Other]\n# colour of the day\nColour=blue\n"), std::string::npos) << text;
+  EXPECT_EQ(KeysOf(text).size(), 53u);
+}
+
+TEST_F(SettingsFileTest, ASettingsPathThatCannotBeReadIsReportedToTheCaller) {
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;
+    bool asRootToo;
+  } cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, true},
+      {"a named pipe", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, true},
+      {"a file without read permission",
+       [](const std::filesystem::path& p) {
+         std::ofstream(p) << "[General]\nFormTop=5\n";
+         std::filesystem::permissions(p, std::filesystem::perms::none);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    if (!c.asRootToo && ::geteuid() == 0) continue;  // root reads every file
+    std::filesystem::remove_all(SettingsFile());
+    std::filesystem::create_directories(SettingsFile().parent_path());
+    c.make(SettingsFile());
+    THLAdminCB settings;
+    settings.FormTop = 33;
+    for (const auto& operation : {&THLAdminCB::ReadSettings, &THLAdminCB::WriteSettings}) {
+      try {
+        (settings.*operation)();
+        ADD_FAILURE() << c.what << " was taken for a settings file";
+      } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what()).rfind("Unable to read " + SettingsFile().string() + " ", 0), 0u)
+            << c.what << ": " << error.what();
+      }
+    }
+    EXPECT_EQ(settings.FormTop, 33) << c.what;
   }
 }
 
@@ -228,6 +301,7 @@ TEST_F(SettingsFileTest, ATamperedProtectedPasswordIsNeverUsed) {
   read.ReadSettings();
   EXPECT_EQ(read.FirebirdPassword, "masterkey");  // the value it had: the stored text is not a password
   EXPECT_EQ(read.GetSMTPPassword(), "");
+  EXPECT_EQ(read.UnreadablePasswords(), (std::vector<std::string>{"FirebirdPassword", "SMTPPassword"}));
 }
 
 TEST_F(SettingsFileTest, AProtectedPasswordOfAnotherKeyIsNeverUsed) {
@@ -238,6 +312,7 @@ TEST_F(SettingsFileTest, AProtectedPasswordOfAnotherKeyIsNeverUsed) {
   THLAdminCB read;
   read.ReadSettings();
   EXPECT_EQ(read.FirebirdPassword, "masterkey");
+  EXPECT_EQ(read.UnreadablePasswords(), std::vector<std::string>{"FirebirdPassword"});
   EXPECT_FALSE(std::filesystem::exists(DataFolder() / "HarluneAdmin" / "keys" / "settings.key"));
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "console/model/HLActionList.h"
 #include "console/model/HLAdminPCList.h"
@@ -102,6 +105,46 @@ TEST_F(OwningList, IndexOutsideTheListRaisesAndChangesNothing) {
   }
   THLList<Counted> empty;
   EXPECT_EQ(ErrorOf([&] { empty.GetItem(0); }), "List index (0) out of bounds");
+}
+
+TEST_F(OwningList, ARangeForWalksTheRecordsInOrderAndMayChangeThem) {
+  THLList<Counted> list = Filled(3);
+  for (Counted& record : list) record.Id *= 10;
+  std::vector<int> ids;
+  const THLList<Counted>& constList = list;
+  for (const Counted& record : constList) ids.push_back(record.Id);
+  EXPECT_EQ(ids, (std::vector<int>{0, 10, 20}));
+  THLList<Counted> empty;
+  EXPECT_TRUE(empty.begin() == empty.end());
+}
+
+TEST_F(OwningList, FindGivesTheFirstMatchingRecordItselfOrNull) {
+  THLList<Counted> list = Filled(4);
+  list.GetItem(3).Id = 1;  // two records with Id 1: the first one is found
+  const struct {
+    int id;
+    const Counted* found;
+  } cases[] = {{1, &list.GetItem(1)}, {0, &list.GetItem(0)}, {2, &list.GetItem(2)}, {3, nullptr}, {-1, nullptr}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(list.FindById(c.id), c.found) << c.id;
+    EXPECT_EQ(static_cast<const THLList<Counted>&>(list).FindById(c.id), c.found) << c.id;
+  }
+  EXPECT_EQ(list.FindFirst([](const Counted& r) { return r.Id > 1; }), &list.GetItem(2));
+  EXPECT_EQ(list.FindFirst([](const Counted& r) { return r.Id > 5; }), nullptr);
+  list.FindById(2)->Id = 7;
+  EXPECT_EQ(list.GetItem(2).Id, 7);
+}
+
+TEST_F(OwningList, DeleteIfFreesEveryMatchingRecordAndKeepsTheOrderOfTheRest) {
+  THLList<Counted> list = Filled(5);
+  EXPECT_EQ(list.DeleteIf([](const Counted& r) { return r.Id % 2 == 1; }), 2);
+  EXPECT_EQ(Counted::alive, 3);
+  ASSERT_EQ(list.Count(), 3);
+  EXPECT_EQ(list.GetItem(0).Id, 0);
+  EXPECT_EQ(list.GetItem(1).Id, 2);
+  EXPECT_EQ(list.GetItem(2).Id, 4);
+  EXPECT_EQ(list.DeleteIf([](const Counted&) { return false; }), 0);
+  EXPECT_EQ(list.Count(), 3);
 }
 
 TEST(TypedLists, EveryRecordHasItsList) {

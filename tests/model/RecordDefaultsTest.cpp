@@ -139,13 +139,13 @@ TEST(RecordDefaults, NotificationIsMadeNow) {
   EXPECT_LE(n.NotificationDTime, after + kOneSecond);
 }
 
-TEST(ComputerName, IsTheHostNameUpToItsFirstDotInUpperCaseAtMost15Characters) {
+TEST(ComputerName, IsTheHostNameUpToItsFirstDotInUpperCaseWhole) {
   struct Case {
     const char* host;
     const char* name;
   } const cases[] = {
-      {"web01.example.com", "WEB01"}, {"Console-Pc", "CONSOLE-PC"}, {"abcdefghijklmnopqrs", "ABCDEFGHIJKLMNO"},
-      {"abcdefghijklmnopq.lan", "ABCDEFGHIJKLMNO"}, {".hidden", ""}, {"", ""},
+      {"web01.example.com", "WEB01"}, {"Console-Pc", "CONSOLE-PC"}, {"harlune-console-01", "HARLUNE-CONSOLE-01"},
+      {"harlune-console-02.lan", "HARLUNE-CONSOLE-02"}, {".hidden", ""}, {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(harlune::platform::ComputerNameFromHostName(c.host), c.name) << c.host;
   EXPECT_EQ(harlune::platform::GetThisComputerName(),

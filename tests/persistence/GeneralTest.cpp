@@ -46,6 +46,27 @@ TEST_F(GeneralRow, TheFirstClaimStoresTheNameAndLaterClaimsChangeNothing) {
   EXPECT_EQ(Raw().Single("SELECT MasterAdmin FROM HLGeneral WHERE Id = 1"), "CONSOLE-A");
 }
 
+TEST_F(GeneralRow, NamesThatShareTheirFirst15CharactersAreTwoConsoles) {
+  THLGenSettings general;
+  EXPECT_TRUE(Dbi().ClaimMasterAdmin("HARLUNE-CONSOLE-01", general));
+  auto other = NewConnectedInterface();
+  THLGenSettings seen;
+  EXPECT_FALSE(other->ClaimMasterAdmin("HARLUNE-CONSOLE-02", seen));
+  EXPECT_EQ(seen.MasterAdmin, "HARLUNE-CONSOLE-01");
+}
+
+TEST_F(GeneralRow, ANameLongerThanTheMasterColumnIsRefusedNamingTheLimit) {
+  const std::string name(51, 'P');
+  THLGenSettings general;
+  try {
+    Dbi().ClaimMasterAdmin(name, general);
+    FAIL() << "a 51-character name was stored";
+  } catch (const std::runtime_error& error) {
+    EXPECT_EQ(error.what(), "This computer's name \"" + name + "\" has 51 characters; the database holds at most 50 for it");
+  }
+  EXPECT_EQ(Raw().Single("SELECT MasterAdmin FROM HLGeneral WHERE Id = 1"), "<null>");
+}
+
 TEST_F(GeneralRow, AnEmptyStoredNameCountsAsNoMaster) {
   Raw().Exec("UPDATE HLGeneral SET MasterAdmin = '' WHERE Id = 1");
   THLGenSettings general;

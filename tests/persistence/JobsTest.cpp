@@ -247,12 +247,33 @@ TEST_F(Jobs, ToggleJobSelectedFlipsTheCachedFlagAndStoresIt) {
   EXPECT_EQ(Raw().Single("SELECT Selected FROM HLJobs"), "X");
 }
 
+TEST_F(Jobs, AnAgentNameLongerThanItsColumnIsRefusedNamingTheLimitAndNeverCut) {
+  THLJob job = FilledJob("Long");
+  job.Agent = "HARLUNE-CONSOLE-00021";  // 21 characters, one more than the column holds
+  const std::string expected =
+      "The agent name \"HARLUNE-CONSOLE-00021\" has 21 characters; the database holds at most 20 for it";
+  for (const bool update : {false, true}) {
+    try {
+      update ? Dbi().UpdateJob(job) : Dbi().AddJob(job);
+      FAIL() << "a 21-character agent was stored";
+    } catch (const std::runtime_error& error) {
+      EXPECT_EQ(error.what(), expected);
+    }
+  }
+  EXPECT_EQ(Count("HLJobs"), 0);
+  job.Agent.pop_back();  // 20 characters fit
+  Dbi().AddJob(job);
+  Dbi().LoadJobs();
+  ASSERT_EQ(Dbi().JobList.Count(), 1);
+  EXPECT_EQ(Dbi().JobList.GetItem(0).Agent, "HARLUNE-CONSOLE-0002");
+}
+
 TEST_F(Jobs, ATooLongTextFailsWithTheDatabaseMessage) {
   THLJob job = FilledJob("Long");
-  job.Agent = std::string(21, 'A');
+  job.HotfixNum = std::string(51, '1');
   try {
     Dbi().AddJob(job);
-    FAIL() << "a 21-character agent was stored";
+    FAIL() << "a 51-character hotfix number was stored";
   } catch (const std::runtime_error& error) {
     EXPECT_NE(std::string(error.what()).find("truncation"), std::string::npos) << error.what();
   }

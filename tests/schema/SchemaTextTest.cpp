@@ -44,15 +44,15 @@ TEST(SchemaText, UpgradeStepsAddColumnsInTheirFixedFormAndFillExistingRows) {
   const TSchemaScript last = UpgradeStep(26);
   ASSERT_EQ(last.size(), 2u);
   EXPECT_EQ(last[0].Text, "ALTER TABLE HLJobs ADD RunEveryXSeconds INTEGER;");
-  EXPECT_EQ(last[1].Text, "UPDATE HLJobs SET RunEveryXSeconds=:RunEveryXSeconds");
+  EXPECT_EQ(last[1].Text, "UPDATE HLJobs SET RunEveryXSeconds=:RunEveryXSeconds WHERE RunEveryXSeconds IS NULL");
   EXPECT_EQ(last[1].Params.at(0).second.AsInteger(), 30);
 
   const TSchemaScript two = UpgradeStep(2);
   const auto generator = std::find_if(two.begin(), two.end(), [](const TSchemaStatement& s) {
-    return s.Kind == TSchemaStatement::TKind::GeneratorIfMissing;
+    return s.Text == "CREATE GENERATOR GEN_HLUSERS_ID;";
   });
   ASSERT_NE(generator, two.end());
-  EXPECT_EQ(generator->Text, "GEN_HLUSERS_ID");
+  EXPECT_EQ(generator->Makes.Kind, harlune::model::TSchemaObject::TKind::Generator);
   EXPECT_EQ((generator + 1)->Text.rfind("CREATE TRIGGER HLUsers_Id FOR HLUsers", 0), 0u);
 
   for (int unknown : {-1, 27, 28}) {

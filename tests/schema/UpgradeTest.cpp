@@ -17,6 +17,7 @@
 namespace {
 
 using harlune::database::Value;
+using harlune::model::UpgradeStep;
 using harlune::testing::Catalogue;
 using harlune::testing::ConsoleDatabase;
 using harlune::testing::RawDatabase;
@@ -165,10 +166,21 @@ void BuildDatabaseAt(const ConsoleDatabase& console, int version, bool withUsers
   raw.Exec("INSERT INTO HLGeneral (Id,DBaseVersion,ShutdownCode) VALUES (1,0,'')");
   AddRowsFor(raw, 0);
   for (int step = 0; step < version; ++step) {
-    harlune::model::RunSchemaScript(raw.Transaction(), harlune::model::UpgradeStep(step));
+    harlune::model::RunSchemaScript(raw.Transaction(), UpgradeStep(step));
     AddRowsFor(raw, step + 1);
   }
   raw.Exec("UPDATE HLGeneral SET DBaseVersion = :Version WHERE Id = 1", {{"Version", Value::Integer(version)}});
+}
+
+// The tables, generators, keys, indexes and triggers of a database upgraded from version 0.
+void ExpectUpgradedSchema(RawDatabase& raw) {
+  const Catalogue catalogue = Catalogue::Read(raw).WithSortedColumns();
+  const Catalogue expected = harlune::testing::ExpectedUpgradedDatabase();
+  EXPECT_EQ(catalogue.tables, expected.tables);
+  EXPECT_EQ(catalogue.generators, expected.generators);
+  EXPECT_EQ(catalogue.primaryKeys, expected.primaryKeys);
+  EXPECT_EQ(catalogue.indexes, expected.indexes);
+  EXPECT_EQ(catalogue.triggers, expected.triggers);
 }
 
 class UpgradeFromVersion : public ::testing::TestWithParam<int> {};
@@ -186,13 +198,7 @@ TEST_P(UpgradeFromVersion, ReachesVersion27WithItsRowsIntactAndAddedColumnsFille
   dbi.reset();
 
   RawDatabase raw(console.Params());
-  const Catalogue catalogue = Catalogue::Read(raw).WithSortedColumns();
-  const Catalogue expected = harlune::testing::ExpectedUpgradedDatabase();
-  EXPECT_EQ(catalogue.tables, expected.tables);
-  EXPECT_EQ(catalogue.generators, expected.generators);
-  EXPECT_EQ(catalogue.primaryKeys, expected.primaryKeys);
-  EXPECT_EQ(catalogue.indexes, expected.indexes);
-  EXPECT_EQ(catalogue.triggers, expected.triggers);
+  ExpectUpgradedSchema(raw);
 
   EXPECT_EQ(raw.Rows("SELECT Id, Name, Deleted, Selected, AgentId, JobType, RunEveryXMinutes FROM HLJobs ORDER BY Id"),
             (std::vector<std::vector<std::string>>{{"1", "Disk C", "F", "T", "1", "6", "10"},
@@ -236,42 +242,50 @@ int32_t StoredVersion(const ConsoleDatabase& console) {
   return std::stoi(raw.Single("SELECT DBaseVersion FROM HLGeneral WHERE Id = 1"));
 }
 
-TEST(Upgrade, AFailingStepLeavesItsVersionAndTheStatementsBeforeItCommitted) {
+// A program killed inside step v leaves some of the step's statements committed and the version at
+// v. Each step is run here once as far as it goes and once more over that work (the version moves
+// on only after the second run), on one database from version 0 to 27.
+TEST(Upgrade, EveryStepRunsAgainOverItsOwnWork) {
+  ConsoleDatabase console;
+  BuildDatabaseAt(console, 0);
+  RawDatabase raw(console.Params());
+  for (int step = 0; step < 27; ++step) {
+    const harlune::model::TSchemaScript script = UpgradeStep(step);
+    for (std::size_t stoppedAfter = 1; stoppedAfter < script.size(); ++stoppedAfter) {
+      // The step stopped after some of its statements; then it ran again in full.
+      harlune::model::RunSchemaScript(
+          raw.Transaction(), harlune::model::TSchemaScript(script.begin(), script.begin() + static_cast<long>(stoppedAfter)));
+    }
+    harlune::model::RunSchemaScript(raw.Transaction(), script);
+    harlune::model::RunSchemaScript(raw.Transaction(), script);
+    AddRowsFor(raw, step + 1);
+  }
+  ExpectUpgradedSchema(raw);
+  EXPECT_EQ(raw.Single("SELECT COUNT(*) FROM HLUsers"), "2");
+}
+
+TEST(Upgrade, AStepThatStoppedHalfWayIsFinishedByTheNextUpgradeKeepingWhatWasStoredSince) {
   ConsoleDatabase console;
   BuildDatabaseAt(console, 22);
   {
+    // Step 22 stopped after adding HLService (filled) and HLResults.ServiceIsRunning.
     RawDatabase raw(console.Params());
-    raw.Exec("ALTER TABLE HLAlarmRules ADD ServiceIsRunning INTEGER");  // the step's third change
+    const harlune::model::TSchemaScript step = UpgradeStep(22);
+    harlune::model::RunSchemaScript(raw.Transaction(), harlune::model::TSchemaScript(step.begin(), step.begin() + 3));
+    raw.Exec("UPDATE HLJobs SET HLService = 'spooler' WHERE Id = 1");
   }
   auto dbi = console.NewInterface();
   dbi->Connect();
-  for (int attempt = 0; attempt < 2; ++attempt) {
-    try {
-      dbi->CreateOrUpgradeDatabase(false);
-      FAIL() << "the upgrade succeeded";
-    } catch (const std::runtime_error& error) {
-      EXPECT_NE(std::string(error.what()).find("unsuccessful metadata update"), std::string::npos) << error.what();
-      EXPECT_EQ(std::string(error.what()).find("ALTER TABLE HLAlarmRules ADD"), std::string::npos) << error.what();
-    }
-    EXPECT_EQ(dbi->GetDBaseVersion(), 22);
-  }
-  // The lock is free again: another thread runs an operation.
-  int32_t seenByOtherThread = -1;
-  std::thread other([&] { seenByOtherThread = dbi->GetDBaseVersion(); });
-  other.join();
-  EXPECT_EQ(seenByOtherThread, 22);
+  EXPECT_EQ(dbi->GetDBaseVersion(), 22);
+  dbi->CreateOrUpgradeDatabase(false);
+  EXPECT_EQ(dbi->GetDBaseVersion(), 27);
   dbi.reset();
 
   RawDatabase raw(console.Params());
-  EXPECT_EQ(raw.Single("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'HLJOBS' AND "
-                       "RDB$FIELD_NAME = 'HLSERVICE'"),
-            "1");
-  EXPECT_EQ(raw.Single("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'HLRESULTS' AND "
-                       "RDB$FIELD_NAME = 'SERVICEISRUNNING'"),
-            "1");
-  EXPECT_EQ(raw.Single("SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'HLJOBS' AND "
-                       "RDB$FIELD_NAME = 'HOTFIXNUM'"),
-            "0");
+  ExpectUpgradedSchema(raw);
+  EXPECT_EQ(raw.Rows("SELECT Id, HLService FROM HLJobs ORDER BY Id"),
+            (std::vector<std::vector<std::string>>{{"1", "spooler"}, {"2", ""}, {"3", ""}}));
+  EXPECT_EQ(raw.Single("SELECT COUNT(*) FROM HLResults WHERE ServiceIsRunning = 2"), "1");
 }
 
 TEST(Upgrade, RefusesAVersionItDoesNotKnowAndLeavesTheDatabaseUnchanged) {
@@ -292,14 +306,20 @@ TEST(Upgrade, RefusesAVersionItDoesNotKnowAndLeavesTheDatabaseUnchanged) {
   }
 }
 
-TEST(Upgrade, AMissingGeneralRowReadsAsVersionMinusOneAndIsRefused) {
+TEST(Upgrade, AMissingGeneralRowReadsAsVersionMinusOneAndIsRefusedSayingTheRowIsMissing) {
   ConsoleDatabase console;
   auto dbi = console.NewInterface();
   dbi->CreateOrUpgradeDatabase(true);
   dbi->Connect();
   dbi->RunChange("DELETE FROM HLGeneral");
   EXPECT_EQ(dbi->GetDBaseVersion(), -1);
-  EXPECT_THROW(dbi->CreateOrUpgradeDatabase(false), std::runtime_error);
+  try {
+    dbi->CreateOrUpgradeDatabase(false);
+    FAIL() << "a database without its general row was upgraded";
+  } catch (const std::runtime_error& error) {
+    EXPECT_NE(std::string(error.what()).find("no general row"), std::string::npos) << error.what();
+    EXPECT_EQ(std::string(error.what()).find("-1"), std::string::npos) << error.what();
+  }
 }
 
 TEST(Upgrade, StepTwoUsesTheUsersGeneratorWhenTheDatabaseAlreadyHasIt) {

@@ -1,0 +1,20 @@
+#pragma once
+// Which cores the servers and the client run on: with four or more, the servers get cores of
+// their own and the client the rest, so neither steals the other's time.
+
+#include <string>
+#include <vector>
+
+namespace harlune::bench {
+
+struct CoreSplit {
+  std::vector<int> server;  // empty when not pinned
+  std::vector<int> client;
+  std::string Describe() const;
+};
+
+CoreSplit SplitCores(std::size_t serverCores);
+// Pins the calling thread (and the threads it starts later) to the cores; none: no change.
+void PinThisThread(const std::vector<int>& cores);
+
+}  // namespace harlune::bench

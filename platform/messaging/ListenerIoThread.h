@@ -1,0 +1,64 @@
+#pragma once
+// One I/O thread of a listener: its own I/O context and acceptor on the listener's shared
+// port (the kernel spreads new connections over the acceptors), and the connections accepted
+// there, which live on this thread until they close. Nothing here is shared between threads,
+// so a new connection takes no lock and no hand-over.
+//
+// The connections are kept in the order of their last activity, longest idle first: one
+// coarse sweep a second closes those past the idle limit, and when the thread holds its share
+// of the connection cap, a new connection closes the longest idle one to make room.
+
+#include <asio.hpp>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <list>
+#include <memory>
+#include <thread>
+
+namespace harlune::messaging {
+
+class ListenerServer;
+class ListenerConnection;
+
+class ListenerIoThread {
+ public:
+  using Connections = std::list<std::shared_ptr<ListenerConnection>>;
+
+  ListenerIoThread(ListenerServer& server, std::size_t maxConnections);
+  ~ListenerIoThread();
+  ListenerIoThread(const ListenerIoThread&) = delete;
+  ListenerIoThread& operator=(const ListenerIoThread&) = delete;
+
+  // Opens this thread's acceptor on the endpoint, which other threads' acceptors share.
+  void Listen(const asio::ip::tcp::endpoint& endpoint);
+  void Run();
+  // Closes the acceptor and every connection, on the thread, and waits for it.
+  void CloseAll();
+  // Lets the thread end once the work posted to it is done, and waits for that.
+  void Join();
+
+  // For the connections, on this thread only.
+  void Touch(Connections::iterator slot);
+  void Forget(Connections::iterator slot);
+
+ private:
+  void Accept();
+  void OnAccepted(asio::ip::tcp::socket socket);
+  void BackOff(const asio::error_code& error);
+  void MakeRoom();
+  void ArmSweep();
+  void Sweep();
+
+  ListenerServer& server_;
+  const std::size_t maxConnections_;
+  asio::io_context context_{1};
+  asio::executor_work_guard<asio::io_context::executor_type> work_;
+  asio::ip::tcp::acceptor acceptor_;
+  asio::steady_timer retryTimer_;
+  asio::steady_timer sweepTimer_;
+  Connections connections_;
+  std::thread thread_;
+};
+
+}  // namespace harlune::messaging

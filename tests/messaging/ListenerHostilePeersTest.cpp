@@ -1,0 +1,136 @@
+// Peers that try to take the listener down with little effort of their own. Each case runs
+// against a listener of its own, then checks that a good request is still answered.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "MessagingTestSupport.h"
+#include "protocol/Protocol.h"
+
+namespace harlune::messaging::testing {
+namespace {
+
+constexpr int kHeartbeat = protocol::cmd::AgentHeartBeat;
+
+// The peak resident memory of this process since the last reset, in MB.
+long PeakResidentMb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) / 1024;
+  return -1;
+}
+
+void ResetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::size_t LinesContaining(LogCapture& log, const std::string& text) {
+  std::size_t count = 0;
+  for (const auto& line : log.Lines()) count += line.find(text) != std::string::npos ? 1 : 0;
+  return count;
+}
+
+struct Served {
+  LogCapture& log;
+  uint16_t port;
+};
+
+struct HostileCase {
+  const char* name;
+  std::function<void(ListenerOptions&)> tune;
+  std::function<void(const Served&)> attackAndCheck;
+};
+
+// Announcing a large frame costs the peer four bytes; the listener's buffer follows the bytes
+// that really arrive.
+void AnnouncedFramesThatNeverCome(const Served& served) {
+  constexpr std::size_t kPeers = 300;
+  const long before = PeakResidentMb();
+  std::vector<std::unique_ptr<RawClient>> peers;
+  for (std::size_t i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawClient>(served.port));
+    std::vector<uint8_t> bytes = LengthPrefix(1024 * 1024 - 1);
+    bytes.push_back(1);
+    peers.back()->WriteBytes(bytes);
+  }
+  for (auto& peer : peers) EXPECT_TRUE(peer->WaitForClose());  // read, held, then timed out
+  EXPECT_TRUE(served.log.WaitForLine("frame left unfinished"));
+  const long grown = PeakResidentMb() - before;
+  EXPECT_LT(grown, 64) << "peak resident memory grew " << grown << " MB for " << kPeers << " peers";
+}
+
+// A peer that sends and never reads: the listener stops reading from it while its answers
+// pile up, so the peer is held back by its own full socket; once it reads, every answer comes.
+void PeerThatNeverReads(const Served& served) {
+  constexpr std::size_t kEnough = 64 * 1024 * 1024;  // unbounded answers let this much through
+  RawClient peer(served.port);
+  const std::size_t sent =
+      peer.WriteUntilStalled(EncodeFrame(RequestFrame(1, kHeartbeat)), kEnough, std::chrono::seconds(1));
+  const std::size_t frameBytes = EncodeFrame(RequestFrame(1, kHeartbeat)).size();
+  EXPECT_LT(sent * frameBytes, kEnough) << "the listener kept reading from a peer that never reads";
+  std::size_t answered = 0;
+  while (answered < sent && peer.ReadFrame()) ++answered;
+  EXPECT_EQ(answered, sent);
+}
+
+// At the connection cap a new connection closes the longest idle one.
+void IdleConnectionsAtTheCap(const Served& served) {
+  constexpr std::size_t kCap = 8;
+  std::vector<std::unique_ptr<RawClient>> idle;
+  for (uint64_t i = 0; i < kCap; ++i) {
+    idle.push_back(std::make_unique<RawClient>(served.port));
+    idle.back()->WriteBytes(EncodeFrame(RequestFrame(i, kHeartbeat)));
+    ASSERT_TRUE(idle.back()->ReadFrame());  // accepted and served, idle from now on
+  }
+  EXPECT_TRUE(IsAnswered(served.port, kHeartbeat));
+  EXPECT_TRUE(idle.front()->WaitForClose());
+  EXPECT_TRUE(served.log.WaitForLine("closed to make room for a new one"));
+}
+
+// Junk connections by the hundred cost the log one line a second, each with a count.
+void FloodOfJunkConnections(const Served& served) {
+  constexpr std::size_t kJunk = 400;
+  for (std::size_t i = 0; i < kJunk; ++i) {
+    RawClient junk(served.port);
+    junk.WriteBytes({3, 0, 0, 0, 'G', 'E', 'T'});
+    EXPECT_TRUE(junk.WaitForClose());
+  }
+  EXPECT_TRUE(served.log.WaitForLine("more such lines in the last second"));
+  EXPECT_LT(LinesContaining(served.log, "unknown format version"), 40u);
+}
+
+TEST(ListenerHostilePeers, EachIsHeldOffAndTheListenerServesOn) {
+  const std::vector<HostileCase> cases = {
+      {"1 MiB frames announced, one byte sent", [](ListenerOptions& o) { o.idleTimeoutMs = 500; },
+       AnnouncedFramesThatNeverCome},
+      {"a peer that never reads its answers", [](ListenerOptions&) {}, PeerThatNeverReads},
+      {"idle connections at the cap",
+       [](ListenerOptions& o) {
+         o.ioThreads = 1;  // one thread holds the whole cap
+         o.maxConnections = 8;
+       },
+       IdleConnectionsAtTheCap},
+      {"a flood of junk connections", [](ListenerOptions&) {}, FloodOfJunkConnections},
+  };
+  for (const HostileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    ListenerOptions options = TestListenerOptions(log);
+    c.tune(options);
+    Listener listener(std::move(options));
+    listener.RegisterHandler(
+        kHeartbeat,
+        [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
+        Dispatch::Inline);
+    listener.Start("127.0.0.1", "0");
+    ResetPeakResident();
+    c.attackAndCheck({log, listener.BoundPort()});
+    EXPECT_TRUE(IsAnswered(listener.BoundPort(), kHeartbeat));
+  }
+}
+
+}  // namespace
+}  // namespace harlune::messaging::testing
