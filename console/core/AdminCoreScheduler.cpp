@@ -1,6 +1,8 @@
 // The job scheduler: one pass over the cached jobs sends every due job to its agent, one job
 // per pause.
 
+#include <mutex>
+
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
 #include "console/core/AnswerRecords.h"
@@ -86,7 +88,11 @@ void TAdminCore::SendJob(model::THLJob& job) {
   const std::string host = CommandHost(job.Agent, ThisComputerName);
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(Settings->JobCommandTimeout) *
                                                  protocol::kMillisecondsPerSecond);
-  job.Running = 1;
+  {
+    // The notification thread copies cached jobs under the interface's lock.
+    const std::lock_guard guard(DBInterface->Lock);
+    job.Running = 1;
+  }
   try {
     Sender->Send(host, Options.AgentPort, std::move(message), timeout,
                  [this](messaging::Completion completion) { TMLProfileMainCommandReady(completion); });
@@ -111,6 +117,7 @@ model::THLJob* TAdminCore::CachedJob(int32_t jobId, std::size_t likelyIndex) {
 }
 
 void TAdminCore::ClearRunning(int32_t jobId) {
+  const std::lock_guard guard(DBInterface->Lock);
   model::THLJobList& jobs = DBInterface->JobList;
   for (int32_t i = 0; i < jobs.Count(); ++i) {
     if (jobs.GetItem(i).Id == jobId) jobs.GetItem(i).Running = 0;
