@@ -62,6 +62,11 @@ bool TDBInterface::AddResult(const THLResult& result) {
 void TDBInterface::LoadResults(int32_t jobId, int32_t days, THLResultList& list) {
   const std::lock_guard guard(Lock);
   list.Clear();
+  ReadResults(jobId, days, [&](const THLResult& result) { list.Add(std::make_unique<THLResult>(result)); });
+}
+
+void TDBInterface::ReadResults(int32_t jobId, int32_t days, const std::function<void(const THLResult&)>& readResult) {
+  const std::lock_guard guard(Lock);
   const TDateTime now = Clock();
   const TDateTime firstDay = days != 0 ? now - days + 1 : now;
   RunRead(
@@ -71,30 +76,30 @@ void TDBInterface::LoadResults(int32_t jobId, int32_t days, THLResultList& list)
           std::to_string(jobId) + " AND Deleted = 'F' AND LastRunTime>='" + SqlDateText(firstDay) +
           "' ORDER BY LastRunTime ASCENDING",
       {}, [&](const database::Query& query) {
-        auto result = std::make_unique<THLResult>();
+        THLResult result;
         TFieldCursor row(query);
-        result->Id = row.Int();
-        result->AgentOK = row.YesNo();
-        result->CPUUseage = row.Int();
-        result->DaysUptime = row.Int();
-        result->DiskSize = row.Int();
-        result->DiskSpaceLeft = row.Int();
-        result->FileAge = row.Int();
-        result->FileExists = row.YesNo();
-        result->FileSize = row.Int();
-        result->FolderSize = row.Int();
-        result->HotfixIsInstalled = row.Int();
-        result->JobId = row.Int();
-        result->JobType = row.Int();
-        result->LastRunTime = row.DateTime();
-        result->MemoryUseage = row.Int();
-        result->JobResultType = row.Int();
-        result->PingAttempts = row.Int();
-        result->ProcessIsRunning = row.Int();
-        result->ServiceIsRunning = row.Int();
-        result->WebsiteResponded = row.YesNo();
-        result->PingResultType = row.Int();
-        list.Add(std::move(result));
+        result.Id = row.Int();
+        result.AgentOK = row.YesNo();
+        result.CPUUseage = row.Int();
+        result.DaysUptime = row.Int();
+        result.DiskSize = row.Int();
+        result.DiskSpaceLeft = row.Int();
+        result.FileAge = row.Int();
+        result.FileExists = row.YesNo();
+        result.FileSize = row.Int();
+        result.FolderSize = row.Int();
+        result.HotfixIsInstalled = row.Int();
+        result.JobId = row.Int();
+        result.JobType = row.Int();
+        result.LastRunTime = row.DateTime();
+        result.MemoryUseage = row.Int();
+        result.JobResultType = row.Int();
+        result.PingAttempts = row.Int();
+        result.ProcessIsRunning = row.Int();
+        result.ServiceIsRunning = row.Int();
+        result.WebsiteResponded = row.YesNo();
+        result.PingResultType = row.Int();
+        readResult(result);
       });
 }
 
