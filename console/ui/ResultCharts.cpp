@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScatterSeries>
 #include <QSplitter>
 #include <QToolButton>
 #include <QValueAxis>
@@ -129,43 +131,67 @@ void TResultCharts::ShowChart(const core::TChartData& data) {
   chart->removeAllSeries();
   chart->setVisible(true);
 
-  // Dense points get small markers, so the line between them stays visible.
+  // Where the points stand too close for markers of their own, the line carries none; only its
+  // failures and labelled points are marked (markers are the dearest part of a drawing).
   const qreal plotWidth = std::max<qreal>(chart->plotArea().width(), 100.0);
   const qreal plotHeight = std::max<qreal>(chart->plotArea().height(), 60.0);
-  const qreal markerSize = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > plotWidth ? 4.0 : 7.0;
+  const bool dense = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > plotWidth;
+  const qreal markerSize = dense ? 5.0 : 7.0;
+  // A dense line goes up and down within every few pixels; smoothing it shows nothing more and
+  // costs several times the drawing.
+  view->setRenderHint(QPainter::Antialiasing, !dense);
 
   auto* series = new QLineSeries;
   series->setName(ToQString(data.SeriesTitle));
   series->setPen(QPen(ToQColor(data.LineColour), 1.5));
   series->setBrush(ToQColor(data.PointFill));
-  series->setPointsVisible(true);
   series->setMarkerSize(markerSize);
-  series->setPointLabelsVisible(data.PointLabels);
-  series->setPointLabelsFormat(QStringLiteral("@yPoint") + ToQString(data.LabelSuffix));
-  series->setPointLabelsClipping(false);
-
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(data.Points.size()));
+  for (const core::TChartPoint& point : data.Points)
+    points.append(QPointF(static_cast<qreal>(ToMSecsSinceEpoch(point.X)), point.Y));
+  series->replace(points);
+  series->setPointsVisible(!dense);
+  chart->addSeries(series);
+  // The points that carry a marker of their own: all of them on a sparse chart, else the failures
+  // and the labelled ones, on a series of marks over the line.
+  QXYSeries* marked = series;
+  if (dense) {
+    marked = new QScatterSeries;
+    static_cast<QScatterSeries*>(marked)->setMarkerSize(markerSize);
+    marked->setColor(ToQColor(data.PointFill));
+    static_cast<QScatterSeries*>(marked)->setBorderColor(ToQColor(data.LineColour));
+  }
+  QList<QPointF> marks;
   QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configuration;
-  configuration.reserve(static_cast<qsizetype>(data.Points.size()));
   for (std::size_t i = 0; i < data.Points.size(); ++i) {
     const core::TChartPoint& point = data.Points[i];
-    points.append(QPointF(static_cast<qreal>(ToMSecsSinceEpoch(point.X)), point.Y));
-    auto& pointConfiguration = configuration[static_cast<int>(i)];
-    pointConfiguration[QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
-    if (data.PointLabels) pointConfiguration[QXYSeries::PointConfiguration::LabelVisibility] = !point.Label.empty();
+    const bool labelled = data.PointLabels && !point.Label.empty();
+    if (dense && !labelled && point.Colour != core::kFailureColour) continue;
+    const int at = dense ? static_cast<int>(marks.size()) : static_cast<int>(i);
+    if (dense) marks.append(points[static_cast<qsizetype>(i)]);
+    configuration[at][QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
+    if (data.PointLabels) configuration[at][QXYSeries::PointConfiguration::LabelVisibility] = labelled;
   }
-  series->replace(points);
-  series->setPointsConfiguration(configuration);
-  chart->addSeries(series);
+  if (dense) marked->replace(marks);
+  marked->setPointLabelsVisible(data.PointLabels);
+  marked->setPointLabelsFormat(QStringLiteral("@yPoint") + ToQString(data.LabelSuffix));
+  marked->setPointLabelsClipping(false);
+  marked->setPointsConfiguration(configuration);
+  if (dense) {
+    chart->addSeries(marked);
+    for (QLegendMarker* marker : chart->legend()->markers(marked)) marker->setVisible(false);
+  }
 
   // Both ranges reach a marker's half beyond the outermost points, so none is cut by the frame.
   const qreal edge = markerSize / 2 + 2;
   const qreal spanMs = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMax) - ToMSecsSinceEpoch(data.TimeMin));
   QCategoryAxis* xAxis = NewTimeAxis(chart, data, spanMs * edge / plotWidth);
   auto* yAxis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
-  series->attachAxis(xAxis);
-  series->attachAxis(yAxis);
+  for (QAbstractSeries* drawn : chart->series()) {
+    drawn->attachAxis(xAxis);
+    drawn->attachAxis(yAxis);
+  }
   yAxis->setTitleText(ToQString(data.AxisTitle));
   const qreal padY = (data.AxisMax - data.AxisMin) * edge / plotHeight;
   yAxis->setTickType(QValueAxis::TicksDynamic);
