@@ -177,7 +177,8 @@ constexpr int kChartWidth = 1000;
 constexpr int kChartHeight = 400;
 constexpr int kRounds = 7;
 
-// The floor of a chart drawing: the same points (thinned the same way) as a bare polyline, painted into an image of the chart's size by a process of its own. Prints the
+// The floor of a chart drawing: the same points (thinned the same way) as a bare one-pixel
+// polyline, painted into an image of the chart's size by a process of its own. Prints the
 // milliseconds of the painting.
 int RunFloor(int32_t results, int plotWidth) {
   core::TChartInputs inputs = ChartInputs(plotWidth);
@@ -192,7 +193,7 @@ int RunFloor(int32_t results, int plotWidth) {
   const double ms = MillisecondsOf([&] {
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.setPen(QPen(Qt::lightGray, 1.5));  // unsmoothed, as the chart draws a dense line
+    painter.setPen(QPen(Qt::lightGray, 0));  // one pixel wide, unsmoothed: the cheapest line there is
     painter.drawPolyline(line);
   });
   std::printf("%.3f\n", ms);
@@ -233,7 +234,7 @@ void BenchChart(const char* program, const char* pngPath) {
     std::printf("    series build                 %s\n", Figure(build).c_str());
     std::printf("    render to an image           %s\n", Figure(render).c_str());
     std::printf("    all three                    %s\n", Figure(total).c_str());
-    std::printf("    floor: bare line of them     %s   ratio of the medians %.1fx\n", Figure(floor).c_str(),
+    std::printf("    floor: 1-pixel line of them  %s   ratio of the medians %.1fx\n", Figure(floor).c_str(),
                 SpreadOf(total).Median / SpreadOf(floor).Median);
     if (pngPath != nullptr && count == 100'000) image.save(QString::fromLocal8Bit(pngPath));
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "console/model/DBInterface.h"
@@ -111,8 +112,10 @@ TResultChartLoader::TKept& TResultChartLoader::RangeOf(const TChartRequest& requ
   read.JobId = request.JobId;
   read.GraphRange = request.GraphRange;
   read.Today = request.Today;
-  Database->ReadResults(request.JobId, request.GraphRange,
-                        [&](const model::THLResult& result) { read.Results.Add(result); });
+  Database->ReadResults(request.JobId, request.GraphRange, [&](const model::THLResult& result) {
+    if (Stopping) throw std::runtime_error("The chart loader was stopped");
+    read.Results.Add(result);
+  });
   Kept.push_front(std::move(read));
   std::size_t total = 0;
   for (std::size_t i = 0; i < Kept.size(); ++i) {

@@ -9,6 +9,7 @@
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -52,7 +53,7 @@ class TResultChartLoader : public QObject {
   using TFailed = std::function<void(const std::string&)>;
 
   TResultChartLoader(TOpenDatabase open, TReady ready, TFailed failed, QObject* parent = nullptr);
-  ~TResultChartLoader() override;  // waits for a load under way
+  ~TResultChartLoader() override;  // ends a load under way at its next row
   TResultChartLoader(const TResultChartLoader&) = delete;
   TResultChartLoader& operator=(const TResultChartLoader&) = delete;
 
@@ -88,7 +89,7 @@ class TResultChartLoader : public QObject {
   std::optional<TChartRequest> Pending;
   uint64_t PendingSerial = 0;
   std::deque<model::THLResult> Stored;
-  bool Stopping = false;
+  std::atomic<bool> Stopping = false;
   // The main thread's own.
   uint64_t Requested = 0;
   uint64_t Answered = 0;
