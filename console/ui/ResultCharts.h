@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QString>
-#include <QToolBar>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -30,6 +30,8 @@ class TResultCharts : public QStackedWidget {
 
   // Shows the data's page with a fresh series built from the data.
   void ShowChart(const core::TChartData& data);
+  // About how many pixels the plot of a line chart has across, for thinning its points.
+  int PlotWidth() const;
   void ShowNoResults(const QString& text);
 
   // nullptr for the no-results page.
@@ -40,15 +42,29 @@ class TResultCharts : public QStackedWidget {
 
  private:
   void ShowPie(const core::TPieData& pie);
+  // Sets the axis ranges of a drawn page for its plot area.
+  void FitRanges(int32_t page, const QRectF& plotArea);
+
+  // What a drawn page's ranges must hold, and the pixels they reach beyond it.
+  struct TPlotExtent {
+    bool Set = false;
+    qreal From = 0;  // ms since the epoch
+    qreal To = 0;
+    qreal Low = 0;
+    qreal High = 1;
+    qreal Edge = 0;
+    qreal LabelRoom = 0;
+  };
 
   std::array<QChartView*, core::ChartPageCount> Views{};
+  std::array<TPlotExtent, core::ChartPageCount> Extents{};
   QChartView* DiskPie = nullptr;
   QSplitter* SplitDiskFree = nullptr;
   QLabel* NoResults = nullptr;
 };
 
 // Nine range buttons, at most one pushed. A click pushes its button and reports its days.
-class TGraphRangeBar : public QToolBar {
+class TGraphRangeBar : public QWidget {
   Q_OBJECT
 
  public:
@@ -63,8 +79,16 @@ class TGraphRangeBar : public QToolBar {
  signals:
   void RangeClicked(int32_t days);
 
+ protected:
+  // Narrower than the buttons with their images: captions only, so every button stays in reach.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void SetButtonStyle(Qt::ToolButtonStyle style);
+
   std::array<QAction*, 9> Actions{};
+  std::array<QToolButton*, 9> Buttons{};
+  int WidthWithImages = 0;
 };
 
 }  // namespace harlune::ui
