@@ -239,7 +239,10 @@ TEST_F(StartUpTest, APasswordThatDoesNotDecryptIsLoggedByItsSettingNeverByItsVal
   platform::IniFile ini = platform::IniFile::Load(file);
   std::string stored = ini.ReadString("General", "FirebirdPassword", "");
   ASSERT_FALSE(stored.empty());
-  stored[stored.size() - 3] = stored[stored.size() - 3] == 'A' ? 'B' : 'A';
+  // A character in the middle is whole cipher text; one near the end may be Base64 padding bits
+  // that decode to the same bytes.
+  char& changed = stored[stored.size() / 2];
+  changed = changed == 'A' ? 'B' : 'A';
   ini.WriteString("General", "FirebirdPassword", stored);
   ini.Save(file, 0600);
   StartCore();
