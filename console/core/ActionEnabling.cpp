@@ -1,5 +1,7 @@
 #include "console/core/ActionEnabling.h"
 
+#include <algorithm>
+
 namespace harlune::core {
 
 namespace {
@@ -53,6 +55,12 @@ bool IsActionEnabled(TMainAction action, const TEnablingState& state) {
     case A::FollowOnTwitter: return true;
   }
   return false;
+}
+
+int32_t SelectionHeldBy(int32_t rememberedId, std::span<const int32_t> rowIds) {
+  constexpr int32_t kNone = -1;
+  if (rememberedId == kNone) return kNone;
+  return std::find(rowIds.begin(), rowIds.end(), rememberedId) != rowIds.end() ? rememberedId : kNone;
 }
 
 }  // namespace harlune::core

@@ -2,6 +2,9 @@
 // When the main window's actions are enabled: a pure function of the page shown, the current
 // selections and the logged-in user's write right.
 
+#include <cstdint>
+#include <span>
+
 #include "console/core/ListTexts.h"
 
 namespace harlune::core {
@@ -32,5 +35,10 @@ struct TEnablingState {
 };
 
 bool IsActionEnabled(TMainAction action, const TEnablingState& state);
+
+// A list remembers the Id of its selected row. That Id counts only while one of the given rows
+// carries it: the highlighted rows for the enabling (an action acts on what is highlighted), all
+// rows after a refill (a row that is gone takes its Id with it). Returns the Id, or -1 (none).
+int32_t SelectionHeldBy(int32_t rememberedId, std::span<const int32_t> rowIds);
 
 }  // namespace harlune::core

@@ -11,6 +11,7 @@ class TCoreResultView final : public TJobResultView {
   void AddJobsToListView(const model::THLJob& job) override { View.AddJobsToListView(job); }
   void DisplayAlarms() override { View.DisplayAlarms(); }
   void DrawResultsGraphs(int32_t jobId) override { View.DrawResultsGraphs(jobId); }
+  void ResultStored(const model::THLResult& result) override { View.ResultStored(result); }
   int32_t SelectedJobId() const override { return Core.SelectedJobId; }
 
  private:

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console/model/HLJob.h"
+#include "console/model/HLResult.h"
 
 namespace harlune::core {
 
@@ -37,6 +38,8 @@ class IAdminView {
   // One job's row changed (after an answer).
   virtual void AddJobsToListView(const model::THLJob& job) = 0;
   virtual void DrawResultsGraphs(int32_t jobId) = 0;
+  // A result row of a job answer was stored, before the redraw of that job's charts.
+  virtual void ResultStored(const model::THLResult& /*result*/) {}
   virtual void SelectJob(int32_t jobId) = 0;
   virtual void SelectFilter(int32_t filterId) = 0;
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "console/core/ChartThinning.h"
 #include "console/core/JobTypeTable.h"
 #include "console/core/ViewImages.h"
 
@@ -73,8 +74,8 @@ const TChartBuilder* FindBuilder(int32_t jobType) {
 
 TRgb Colour(bool success) { return success ? kSuccessColour : kFailureColour; }
 
-void AddDiskPie(TChartData& chart, const model::THLResult& newest, int32_t limit, char separator) {
-  const int64_t free = MegabytesToHundredthsGB(newest.DiskSpaceLeft);
+void AddDiskPie(TChartData& chart, const TResultSample& newest, int32_t limit, char separator) {
+  const int64_t free = MegabytesToHundredthsGB(newest.Value);
   const int64_t size = MegabytesToHundredthsGB(newest.DiskSize);
   // Used and free space together make up the disk; the size itself would count the free space twice.
   const int64_t used = std::max<int64_t>(size - free, 0);
@@ -141,9 +142,71 @@ std::string NoResultsText(const std::string& jobName) {
          "\"\r\rPlease try expanding the date range by clicking one of the buttons above. e.g. \"1 Week\"";
 }
 
-std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs& inputs,
-                                         const model::THLResultList& results) {
+namespace {
+
+TResultSample SampleOf(int32_t builderType, const model::THLResult& result) {
   const TChartBuilder* builder = FindBuilder(builderType);
+  return {result.LastRunTime, builder != nullptr ? result.*builder->Value : 0, result.DiskSize};
+}
+
+constexpr double kHalfHour = 1.0 / 48.0;  // a single result still gets a span to be drawn over
+constexpr int kDefaultTimeTicks = 8;
+
+double PlottedValue(const TChartBuilder& builder, int32_t value) {
+  switch (builder.Kind) {
+    case TValueKind::YesNo: return value == builder.SuccessAnswer ? 1.0 : 0.0;
+    case TValueKind::Measured: return value;
+    case TValueKind::DiskFree: return static_cast<double>(MegabytesToHundredthsGB(value)) / 100.0;
+  }
+  return 0.0;
+}
+
+TChartPoint MakePoint(const TChartBuilder& builder, const TResultSample& sample, int32_t limit, bool labelled,
+                      char separator) {
+  TChartPoint point;
+  point.X = sample.X;
+  point.Y = PlottedValue(builder, sample.Value);
+  switch (builder.Kind) {
+    case TValueKind::YesNo: point.Colour = Colour(point.Y == 1.0); break;
+    case TValueKind::Measured:
+      point.Colour = Colour(!(limit < sample.Value));
+      if (labelled) point.Label = std::to_string(sample.Value) + builder.LabelSuffix;
+      break;
+    case TValueKind::DiskFree: {
+      const int64_t free = MegabytesToHundredthsGB(sample.Value);
+      point.Colour = Colour(free >= 100 * static_cast<int64_t>(limit));
+      if (labelled) point.Label = HundredthsText(free, separator) + builder.LabelSuffix;
+      break;
+    }
+  }
+  return point;
+}
+
+void SetScales(TChartData& chart, const std::vector<TThinningPoint>& plotted, int plotWidth) {
+  chart.TimeMin = plotted.front().X;
+  chart.TimeMax = plotted.back().X;
+  if (chart.TimeMax - chart.TimeMin < 2 * kHalfHour) {
+    chart.TimeMin -= kHalfHour;
+    chart.TimeMax += kHalfHour;
+  }
+  const int maxTicks = plotWidth > 0 ? plotWidth / kTimeLabelWidth : kDefaultTimeTicks;
+  chart.TimeTicks = RoundTimeTicks(chart.TimeMin, chart.TimeMax, maxTicks);
+  if (chart.FixedAxis) {
+    chart.AxisStep = (chart.AxisMax - chart.AxisMin) / 5;
+    return;
+  }
+  const auto [lowest, highest] = std::minmax_element(
+      plotted.begin(), plotted.end(), [](const TThinningPoint& a, const TThinningPoint& b) { return a.Y < b.Y; });
+  const TValueScale scale = NiceValueScale(lowest->Y, highest->Y);
+  chart.AxisMin = scale.Min;
+  chart.AxisMax = scale.Max;
+  chart.AxisStep = scale.Step;
+}
+
+}  // namespace
+
+std::optional<TChartData> BuildChartData(const TChartInputs& inputs, const TResultSamples& results) {
+  const TChartBuilder* builder = FindBuilder(results.JobType);
   if (builder == nullptr || !JobHasCharts(inputs.CachedJob)) return std::nullopt;
   const int32_t limit = builder->Limit != nullptr && inputs.Rule != nullptr ? inputs.Rule->*builder->Limit : -1;
 
@@ -163,50 +226,62 @@ std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs
     chart.FixedAxis = true;
     chart.AxisMax = 100.0;
   }
+  chart.ResultCount = results.Samples.size();
+  if (results.Samples.empty()) return chart;
 
-  chart.Points.reserve(static_cast<std::size_t>(results.Count()));
-  for (int32_t i = 0; i < results.Count(); ++i) {
-    const model::THLResult& result = results.GetItem(i);
-    const int32_t value = result.*builder->Value;
-    TChartPoint point;
-    point.X = result.LastRunTime;
-    switch (builder->Kind) {
-      case TValueKind::YesNo: {
-        const bool success = value == builder->SuccessAnswer;
-        point.Y = success ? 1.0 : 0.0;
-        point.Colour = Colour(success);
-        break;
-      }
-      case TValueKind::Measured:
-        point.Y = value;
-        point.Colour = Colour(!(limit < value));
-        if (builder->Labelled) point.Label = std::to_string(value) + builder->LabelSuffix;
-        break;
-      case TValueKind::DiskFree: {
-        const int64_t free = MegabytesToHundredthsGB(value);
-        point.Y = static_cast<double>(free) / 100.0;
-        point.Colour = Colour(free >= 100 * static_cast<int64_t>(limit));
-        point.Label = HundredthsText(free, inputs.DecimalSeparator) + builder->LabelSuffix;
-        break;
-      }
-    }
-    chart.Points.push_back(std::move(point));
+  std::vector<TThinningPoint> plotted;
+  plotted.reserve(results.Samples.size());
+  for (const TResultSample& sample : results.Samples) plotted.push_back({sample.X, PlottedValue(*builder, sample.Value)});
+  const std::vector<std::size_t> kept = ThinToColumns(plotted, inputs.PlotWidth / kPixelsPerThinningColumn);
+  const bool labelEvery = kept.size() <= kMaxLabelledPoints;
+  chart.Points.reserve(kept.size());
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const bool labelled = builder->Labelled && (labelEvery || i + 1 == kept.size());
+    chart.Points.push_back(
+        MakePoint(*builder, results.Samples[kept[i]], limit, labelled, inputs.DecimalSeparator));
   }
-  if (builder->Kind == TValueKind::DiskFree && results.Count() > 0)
-    AddDiskPie(chart, results.GetItem(results.Count() - 1), limit, inputs.DecimalSeparator);
+  SetScales(chart, plotted, inputs.PlotWidth);
+  if (builder->Kind == TValueKind::DiskFree) AddDiskPie(chart, results.Samples.back(), limit, inputs.DecimalSeparator);
   return chart;
 }
 
-TGraphPlan PlanResultCharts(const TChartInputs& inputs, const model::THLResultList& results) {
+namespace {
+
+TResultSamples SamplesOf(int32_t builderType, const model::THLResultList& results) {
+  TResultSamples samples;
+  samples.JobType = builderType;
+  samples.Samples.reserve(static_cast<std::size_t>(results.Count()));
+  for (int32_t i = 0; i < results.Count(); ++i) samples.Samples.push_back(SampleOf(builderType, results.GetItem(i)));
+  return samples;
+}
+
+}  // namespace
+
+void TResultSamples::Add(const model::THLResult& result) {
+  if (Samples.empty()) JobType = result.JobType;
+  Samples.push_back(SampleOf(JobType, result));
+}
+
+std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs& inputs,
+                                         const model::THLResultList& results) {
+  return BuildChartData(inputs, SamplesOf(builderType, results));
+}
+
+TGraphPlan PlanResultCharts(const TChartInputs& inputs, const TResultSamples& results) {
   TGraphPlan plan;
-  if (results.Count() == 0) {
+  if (results.Samples.empty()) {
     plan.Action = TGraphAction::ShowNoResults;
     plan.NoResultsText = NoResultsText(inputs.CachedJob != nullptr ? inputs.CachedJob->Name : std::string());
     return plan;
   }
-  plan.Chart = BuildChartData(results.GetItem(0).JobType, inputs, results);
+  plan.Chart = BuildChartData(inputs, results);
   plan.Action = plan.Chart ? TGraphAction::DrawChart : TGraphAction::DrawNothing;
   return plan;
+}
+
+TGraphPlan PlanResultCharts(const TChartInputs& inputs, const model::THLResultList& results) {
+  const int32_t oldestType = results.Count() > 0 ? results.GetItem(0).JobType : 0;
+  return PlanResultCharts(inputs, SamplesOf(oldestType, results));
 }
 
 }  // namespace harlune::core

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "console/core/ChartAxes.h"
 #include "console/core/ViewColours.h"
 #include "console/model/DateTime.h"
 #include "console/model/HLAlarmRuleList.h"
@@ -28,9 +29,17 @@ enum TChartPage : int32_t {
 struct TChartPoint {
   model::TDateTime X = model::kZeroDateTime;
   double Y = 0.0;
-  std::string Label;
+  std::string Label;  // empty: no label drawn beside this point
   TRgb Colour;
 };
+
+// Past this many drawn points only the newest carries its label; more would smear into one another.
+inline constexpr std::size_t kMaxLabelledPoints = 30;
+// The longest time label is about this wide, which bounds the time ticks a plot can carry.
+inline constexpr int kTimeLabelWidth = 75;
+// The plot is thinned in columns this many pixels wide, each keeping at most as many points, so a
+// chart draws at most about as many points as it has pixels across.
+inline constexpr int kPixelsPerThinningColumn = 4;
 
 struct TPieSlice {
   double X = 0.0;
@@ -52,12 +61,35 @@ struct TChartData {
   bool FixedAxis = false;  // yes/no types 0 to 1, memory 0 to 100; the others automatic
   double AxisMin = 0.0;
   double AxisMax = 0.0;
+  double AxisStep = 0.2;    // between two value ticks, from AxisMin on
+  model::TDateTime TimeMin = model::kZeroDateTime;  // the time span of the points
+  model::TDateTime TimeMax = model::kZeroDateTime;
+  TTimeTicks TimeTicks;
   TRgb PointFill;          // by the job's last result
   TRgb LineColour = kSilverColour;
   bool PointLabels = false;  // each point's label is drawn beside it
   std::string LabelSuffix;   // what follows the number in every label
-  std::vector<TChartPoint> Points;
+  std::vector<TChartPoint> Points;  // thinned to the plot's width when the inputs give it
+  std::size_t ResultCount = 0;      // the results behind the points
   std::optional<TPieData> Pie;
+};
+
+// One result as the charts keep it: its time, its value as the builder of the oldest result of
+// the range reads it, and the disk size (for the pie of disk jobs).
+struct TResultSample {
+  model::TDateTime X = model::kZeroDateTime;
+  int32_t Value = 0;
+  int32_t DiskSize = 0;
+};
+
+// The results of one job over one range, oldest first, in the compact form the charts are drawn
+// from again and again (16 bytes a result).
+struct TResultSamples {
+  int32_t JobType = 0;  // of the oldest result: its builder draws them all
+  std::vector<TResultSample> Samples;
+
+  // Appends a result; the first one decides the type.
+  void Add(const model::THLResult& result);
 };
 
 // What the charts show for the selected job, its inputs looked up in the caches.
@@ -68,6 +100,7 @@ struct TChartInputs {
   std::string SelectedJobName;
   int32_t GraphRange = 30;
   char DecimalSeparator = '.';
+  int PlotWidth = 0;  // pixels across the plot; 0 draws every result
 };
 
 const model::THLJob* FindCachedJob(const model::THLJobList& jobs, int32_t jobId);
@@ -87,9 +120,12 @@ struct TGraphPlan {
 
 // The results (oldest first) decide: none shows the no-results page; otherwise the builder of
 // the oldest result's type draws all of them, and a type without a builder draws nothing.
+TGraphPlan PlanResultCharts(const TChartInputs& inputs, const TResultSamples& results);
 TGraphPlan PlanResultCharts(const TChartInputs& inputs, const model::THLResultList& results);
 
-// One type's chart; none for a type without a builder or a job that is not cached or a heartbeat job.
+// One type's chart; none for a type without a builder or a job that is not cached or a heartbeat
+// job. The samples' values must have been read by that type's builder.
+std::optional<TChartData> BuildChartData(const TChartInputs& inputs, const TResultSamples& results);
 std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs& inputs,
                                          const model::THLResultList& results);
 

@@ -12,20 +12,12 @@
 
 #include "console/core/JobListModelState.h"
 #include "console/core/JobListText.h"
+#include "console/core/ViewRoles.h"
 #include "console/model/DateTimeText.h"
 #include "console/model/HLAlarmList.h"
 #include "console/model/HLJobList.h"
 
 namespace harlune::core {
-
-enum TViewRole : int {
-  JobIdRole = Qt::UserRole + 1,     // int32: the row's record Id
-  ImageIndexRole,                   // int32: image number of the cell, absent for none
-  ForegroundRgbRole,                // uint32 0xRRGGBB, absent for the view's own colour
-  WindowTextForegroundRole,         // true: the system's window-text colour
-  BackgroundRgbRole,                // uint32 0xRRGGBB, absent for the view's own colour
-  BoldRole,                         // true: bold font
-};
 
 enum class TJobListKind {
   JobList,   // every filtered job, with check boxes for a user who may write

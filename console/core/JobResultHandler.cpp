@@ -69,7 +69,9 @@ void TJobResultHandler::MoveNextRunOn(const TJobResultRec& rec, model::TDateTime
 void TJobResultHandler::StoreResultAndTestAlarm(const TJobResultRec& rec, const std::optional<model::THLAlarmRule>& rule,
                                                 model::TDateTime now) {
   const model::THLResult result = MakeResultRow(rec, now);
-  if (!DB.AddResult(result))
+  if (DB.AddResult(result))
+    View.ResultStored(result);
+  else
     Log.AddLogEntry(kProblemLine, "The result of the job " + Quoted(DB.GetJobName(rec.JobId)) + " (Id " +
                                       std::to_string(rec.JobId) + ") could not be stored");
   const TAlarmTestOutcome test = TestAlarmRule(result, rule);

@@ -10,6 +10,7 @@
 #include "console/model/DateTime.h"
 #include "console/model/HLAlarmRule.h"
 #include "console/model/HLJob.h"
+#include "console/model/HLResult.h"
 
 namespace harlune::model {
 class TDBInterface;
@@ -26,6 +27,8 @@ class TJobResultView {
   virtual void AddJobsToListView(const model::THLJob& job) = 0;  // redraws the job's row
   virtual void DisplayAlarms() = 0;
   virtual void DrawResultsGraphs(int32_t jobId) = 0;
+  // A result row was stored (before the redraw of its job's charts).
+  virtual void ResultStored(const model::THLResult& /*result*/) {}
   virtual int32_t SelectedJobId() const = 0;  // -1 for none
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "console/core/ViewImages.h"
+#include "console/core/ViewRoles.h"
 #include "console/model/DateTimeText.h"
 
 namespace harlune::model {
@@ -41,9 +42,8 @@ class TLogList : public QAbstractTableModel {
 
  public:
   enum Column { TimeColumn = 0, DetailsColumn = 1, ColumnCount = 2 };
-  // Data role for the image index (an int, kNoImage for none) of a cell; column 0 gives the row
+  // ImageIndexRole (ViewRoles.h) gives a cell's image number, absent for none: column 0 the row
   // image, column 1 the sub-item image. Qt::DisplayRole gives the texts.
-  static constexpr int ImageIndexRole = Qt::UserRole + 1;
 
   // The bound is read from settings.GUILogEntryHist at every added line.
   TLogList(const model::THLAdminCB& settings, model::TDateTimeTextContext timeText, QObject* parent = nullptr);

@@ -63,11 +63,20 @@ bool TDBInterface::AddResult(const THLResult& result) {
 void TDBInterface::LoadResults(int32_t jobId, int32_t days, THLResultList& list) {
   const std::lock_guard guard(Lock);
   list.Clear();
+  ReadResults(jobId, days, [&](const THLResult& result) { list.Add(std::make_unique<THLResult>(result)); });
+}
+
+void TDBInterface::ReadResults(int32_t jobId, int32_t days, const std::function<void(const THLResult&)>& readResult) {
+  const std::lock_guard guard(Lock);
   const TDateTime now = Clock();
   const TDateTime firstDay = days != 0 ? now - days + 1 : now;
   RunRead(ResultFields().SelectSql() + " WHERE JobId = " + std::to_string(jobId) +
               " AND Deleted = 'F' AND LastRunTime>='" + SqlDateText(firstDay) + "' ORDER BY LastRunTime ASCENDING",
-          {}, ResultFields().AppendingTo(list));
+          {}, [&](const database::Query& query) {
+            THLResult result;
+            ResultFields().Read(query, result);
+            readResult(result);
+          });
 }
 
 }  // namespace harlune::model

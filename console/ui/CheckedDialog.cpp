@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <exception>
 
 #include "console/core/AdminTexts.h"
@@ -60,6 +61,15 @@ QCheckBox* AddCheckBox(QWidget* parent, QFormLayout* form, const QString& captio
   return box;
 }
 
+void WideEnoughFor(QLineEdit* edit, const QString& sample) {
+  constexpr int kFrameAndMargins = 16;
+  edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(sample) + kFrameAndMargins);
+}
+
+void WholeTextAsToolTip(QLineEdit* edit) {
+  QObject::connect(edit, &QLineEdit::textChanged, edit, [edit](const QString& text) { edit->setToolTip(text); });
+}
+
 TCheckedDialog::TCheckedDialog(IMessageBoxes& boxes, std::optional<std::string> helpPage, QWidget* parent)
     : QDialog(parent), Boxes(boxes), HelpPageName(std::move(helpPage)) {
   setModal(true);
@@ -76,12 +86,14 @@ TCheckedDialog::TCheckedDialog(IMessageBoxes& boxes, std::optional<std::string> 
   cancel->setObjectName(QStringLiteral("btnCancel"));
   buttons->addWidget(ok);
   buttons->addWidget(cancel);
+  Buttons = {ok, cancel};
   connect(ok, &QPushButton::clicked, this, &TCheckedDialog::OkClicked);
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
   if (HelpPageName) {
     auto* help = new QPushButton(QStringLiteral("Help"), this);
     help->setObjectName(QStringLiteral("btnHelp"));
     buttons->addWidget(help);
+    Buttons.push_back(help);
     connect(help, &QPushButton::clicked, this, [this] { OpenHelpPage(HelpPage()); });
   }
   outer->addLayout(buttons);
@@ -95,6 +107,39 @@ void TCheckedDialog::SetTitleBand(const QString& title, const QString& descripti
   }
   TitleBand = MakeTitleBand(title, description, this);
   BodyLayout->insertWidget(0, TitleBand);
+}
+
+void TCheckedDialog::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  ArrangeFocus();
+}
+
+void TCheckedDialog::ArrangeFocus() {
+  const auto isButton = [this](QWidget* widget) {
+    return std::find(Buttons.begin(), Buttons.end(), widget) != Buttons.end();
+  };
+  // The buttons were made before the fields, so the chain starts with them; the fields follow in
+  // the order they were made. Moving the buttons behind the last field puts the fields first.
+  std::vector<QWidget*> fields;
+  for (QWidget* widget = Buttons.back()->nextInFocusChain(); widget != Buttons.front();
+       widget = widget->nextInFocusChain()) {
+    if (!isButton(widget) && (widget->focusPolicy() & Qt::TabFocus) && isAncestorOf(widget)) fields.push_back(widget);
+  }
+  if (fields.empty()) return;
+  QWidget* previous = fields.back();
+  for (QWidget* button : Buttons) {
+    setTabOrder(previous, button);
+    previous = button;
+  }
+  QWidget* focused = focusWidget();
+  if (focused != nullptr && !isButton(focused)) return;
+  for (QWidget* field : fields) {
+    const auto* edit = qobject_cast<QLineEdit*>(field);
+    if (field->isEnabled() && field->isVisible() && (edit == nullptr || !edit->isReadOnly())) {
+      field->setFocus(Qt::TabFocusReason);
+      return;
+    }
+  }
 }
 
 void TCheckedDialog::FocusControl(const std::string& name) {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "console/core/DialogCheck.h"
 #include "console/ui/MessageBoxes.h"
@@ -38,6 +39,12 @@ QWidget* MakeTitleBand(const QString& title, const QString& description, QWidget
 // A line edit or check box named for focus and lookup, added to a form row (with its label).
 QLineEdit* AddLineEdit(QWidget* parent, QFormLayout* form, const QString& label, const char* name);
 QCheckBox* AddCheckBox(QWidget* parent, QFormLayout* form, const QString& caption, const char* name);
+// Keeps a line edit at least wide enough for an ordinary value like the sample.
+void WideEnoughFor(QLineEdit* edit, const QString& sample);
+// A value longer than its field (a path, say) is readable whole in the field's tool tip.
+void WholeTextAsToolTip(QLineEdit* edit);
+// An ordinary e-mail address, for the width of e-mail fields.
+inline constexpr const char* kOrdinaryEmailAddress = "firstname.lastname@department.example.com";
 
 class TCheckedDialog : public QDialog {
   Q_OBJECT
@@ -59,12 +66,17 @@ class TCheckedDialog : public QDialog {
   void FocusControl(const std::string& name);
   // Sets the title band's texts.
   void SetTitleBand(const QString& title, const QString& description);
+  // Each time the dialog opens: the fields come first in the tab order, the buttons after them,
+  // and unless the dialog chose a field to start in, the focus is on the first field one can type in.
+  void showEvent(QShowEvent* event) override;
   IMessageBoxes& Boxes;
 
  private:
   void OkClicked();
+  void ArrangeFocus();
 
   std::optional<std::string> HelpPageName;
+  std::vector<QWidget*> Buttons;  // OK, Cancel and, where there is one, Help
   QVBoxLayout* BodyLayout = nullptr;
   QWidget* TitleBand = nullptr;
 };

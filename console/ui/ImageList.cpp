@@ -24,11 +24,13 @@ struct TImageEntry {
   QRgb Colour;
 };
 
-constexpr std::array<TImageEntry, 29> kImages{{
+constexpr std::array<TImageEntry, 35> kImages{{
     {14, "drive-harddisk", "D", 0x3A6EA5},
     {15, "folder-remote", "U", 0x6A5ACD},
     {16, "folder", "F", 0xC79A2E},
+    {17, "go-next", ">", 0x1565C0},            // a command sent
     {18, "media-flash", "M", 0x2E8B57},
+    {19, "media-playback-pause", "-", 0x9E9E9E},  // skipped, or a line of another kind
     {20, "utilities-system-monitor", "C", 0x8B4513},
     {21, "appointment-soon", "T", 0x4682B4},
     {22, "network-wired", "P", 0x1E90FF},
@@ -43,6 +45,7 @@ constexpr std::array<TImageEntry, 29> kImages{{
     {40, "document-open-recent", "G", 0x8A6D3B},
     {41, "web-browser", "W", 0x0077B6},
     {42, "network-transmit-receive", "H", 0xC2185B},
+    {43, "dialog-information", "i", 0x546E7A},     // a general log line
     {44, "x-office-calendar", "d", 0x5C6BC0},
     {45, "x-office-calendar", "m", 0x3949AB},
     {46, "x-office-calendar", "w", 0x4E5FB8},
@@ -50,9 +53,12 @@ constexpr std::array<TImageEntry, 29> kImages{{
     {59, "edit-find", "?", 0x607D8B},
     {60, "preferences-system", "R", 0xEF6C00},
     {64, "system-lock-screen", "V", 0x757575},
+    {66, "go-previous", "<", 0x2E7D32},            // an agent action answered
+    {67, "go-up", "^", 0x1565C0},                  // an agent action sent
     {70, "system-run", "Sv", 0x5D4037},
     {71, "system-software-update", "Hf", 0x00838F},
     {72, "utilities-terminal", "Pr", 0x37474F},
+    {75, "system-software-install", "In", 0x6A1B9A},  // a deployment line
     {76, "video-display", "L", 0x6D4C41},
 }};
 

@@ -93,7 +93,12 @@ TMainActions::TMainActions(QObject* owner) : Owner(owner) {
 }
 
 void TMainActions::SetHandler(core::TMainAction action, std::function<void()> handler) {
-  QObject::connect(Action(action), &QAction::triggered, Action(action), [handler = std::move(handler)] { handler(); });
+  QAction* shown = Action(action);
+  QObject::connect(shown, &QAction::triggered, shown, [this, shown, handler = std::move(handler)] {
+    // A refill may have taken the highlighted row away since the enabling was last set.
+    if (EnablingSource) UpdateEnabling(EnablingSource());
+    if (shown->isEnabled()) handler();
+  });
 }
 
 void TMainActions::UpdateEnabling(const core::TEnablingState& state) {

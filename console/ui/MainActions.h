@@ -26,8 +26,10 @@ class TMainActions {
   explicit TMainActions(QObject* owner);
 
   QAction* Action(core::TMainAction action) const { return Actions.at(action); }
-  // Runs handler whenever the action is triggered.
+  // Runs handler whenever the action is triggered and, by the enabling state of that moment, enabled.
   void SetHandler(core::TMainAction action, std::function<void()> handler);
+  // Where a trigger reads the enabling state of that moment (the window's page and highlights).
+  void SetEnablingSource(std::function<core::TEnablingState()> source) { EnablingSource = std::move(source); }
   void UpdateEnabling(const core::TEnablingState& state);
   // The actions a menu offers in order, with new separator actions (children of the owner)
   // between their groups, since a widget holds each action only once; call once per menu.
@@ -35,6 +37,7 @@ class TMainActions {
 
  private:
   std::map<core::TMainAction, QAction*> Actions;
+  std::function<core::TEnablingState()> EnablingSource;
   QObject* Owner;
 };
 

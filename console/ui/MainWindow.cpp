@@ -3,16 +3,22 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QHeaderView>
+#include <QMenuBar>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "console/core/ListTexts.h"
 
 namespace harlune::ui {
 
 namespace {
+
+constexpr int kChartPaneMinimumHeight = 260;
 
 QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns, bool multiSelect) {
   auto* list = new QTreeWidget(parent);
@@ -34,18 +40,20 @@ QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns
 }  // namespace
 
 TfrmMain::TfrmMain(core::TAdminCoreOptions options, QWidget* parent)
-    : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)), Prompts(OwnPrompts.get()) {
+    : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)), Prompts(OwnPrompts.get()),
+      ChartDatabaseProgram(options.ProgramFileName), ChartClock(options.Clock) {
   AdminCore = std::make_unique<core::TAdminCore>(*OwnPrompts, *this, WithDeploymentStarter(std::move(options)));
   BuildWindow();
 }
 
 TfrmMain::TfrmMain(core::IAdminPrompts& prompts, core::TAdminCoreOptions options, QWidget* parent)
-    : QMainWindow(parent), Prompts(&prompts) {
+    : QMainWindow(parent), Prompts(&prompts), ChartDatabaseProgram(options.ProgramFileName), ChartClock(options.Clock) {
   AdminCore = std::make_unique<core::TAdminCore>(prompts, *this, WithDeploymentStarter(std::move(options)));
   BuildWindow();
 }
 
 TfrmMain::~TfrmMain() {
+  ResultChartLoader.reset();  // its thread ends before the window it reports to
   // The views go before the models and the core they show.
   lvLog->setModel(nullptr);
   lvJobs->setModel(nullptr);
@@ -59,11 +67,19 @@ void TfrmMain::BuildWindow() {
   QApplication::setWindowIcon(icon);
   Tray = std::make_unique<TSystemTrayNotifier>(icon, AdminCore->LogList());
 
-  SpkTBMain = new TRibbon(this);
+  // The main menu above the ribbon, both in the window's menu place.
+  auto* menuPlace = new QWidget(this);
+  auto* menuLayout = new QVBoxLayout(menuPlace);
+  menuLayout->setContentsMargins(0, 0, 0, 0);
+  menuLayout->setSpacing(0);
+  MainMenuBar = new QMenuBar(menuPlace);
+  SpkTBMain = new TRibbon(menuPlace);
   for (std::string_view caption : core::RibbonTabCaptions()) {
     SpkTBMain->AddTab(QString::fromUtf8(caption.data(), caption.size()));
   }
-  setMenuWidget(SpkTBMain);
+  menuLayout->addWidget(MainMenuBar);
+  menuLayout->addWidget(SpkTBMain);
+  setMenuWidget(menuPlace);
 
   BuildPages();
   BuildLists();
@@ -75,7 +91,8 @@ void TfrmMain::BuildWindow() {
   filterLayout->setContentsMargins(0, 0, 0, 0);
   filterLayout->setSpacing(0);
   tbFilter = new QToolBar(filterPane);
-  tbFilter->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  // Images only, so all four buttons fit the default pane; each shows its hint as its tool tip.
+  tbFilter->setToolButtonStyle(Qt::ToolButtonIconOnly);
   filterLayout->addWidget(tbFilter);
   filterLayout->addWidget(lvFilters, 1);
   psFilter->addWidget(filterPane);
@@ -85,9 +102,11 @@ void TfrmMain::BuildWindow() {
   lvLog = new QTreeView;
   lvLog->setRootIsDecorated(false);
   lvLog->setUniformRowHeights(true);
-  lvLog->setModel(&AdminCore->LogList());
+  LogProxy = new TImageListProxyModel(SmallImages, this);
+  LogProxy->setSourceModel(&AdminCore->LogList());
+  lvLog->setModel(LogProxy);
   connect(&AdminCore->LogList(), &core::TLogList::NewestLineAdded, lvLog, [this](int row) {
-    const QModelIndex last = AdminCore->LogList().index(row, 0);
+    const QModelIndex last = LogProxy->index(row, 0);
     lvLog->scrollTo(last);
     lvLog->setCurrentIndex(last);
   });
@@ -103,9 +122,16 @@ void TfrmMain::BuildWindow() {
   psHorizontal->addWidget(chartArea);
   psHorizontal->setStretchFactor(1, 1);
 
+  // The charts keep a height they can be read at and take their share of a taller window; a saved
+  // splitter position still places the bar within that.
+  chartArea->setMinimumHeight(kChartPaneMinimumHeight);
   psVertical = new QSplitter(Qt::Vertical, this);
   psVertical->addWidget(psFilter);
   psVertical->addWidget(psHorizontal);
+  psVertical->setChildrenCollapsible(false);
+  psVertical->installEventFilter(this);
+  psVertical->setStretchFactor(0, 1);
+  psVertical->setStretchFactor(1, 1);
   setCentralWidget(psVertical);
 
   lblJobsOK = new TOkGaugeLabel(this);
@@ -189,6 +215,21 @@ void TfrmMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
   // The start-up opens its dialogs over the shown window.
   QTimer::singleShot(0, this, [this] { AdminCore->FormActivate(); });
+}
+
+bool TfrmMain::eventFilter(QObject* watched, QEvent* event) {
+  // The splitter hands out a change of its height by the panes' current sizes, so lists holding
+  // most of the height would take most of it. Before it does, the change is shared evenly; the
+  // splitter keeps that ratio.
+  if (watched == psVertical && event->type() == QEvent::Resize) {
+    const auto* resize = static_cast<QResizeEvent*>(event);
+    const int change = resize->size().height() - resize->oldSize().height();
+    const QList<int> sizes = psVertical->sizes();
+    if (resize->oldSize().isValid() && change != 0 && sizes.size() == 2 && sizes[0] + sizes[1] > 0) {
+      psVertical->setSizes({std::max(sizes[0] + change / 2, 1), std::max(sizes[1] + change - change / 2, 1)});
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {

@@ -22,6 +22,7 @@
 #include "console/core/AdminCore.h"
 #include "console/core/AlarmIndication.h"
 #include "console/core/JobListModel.h"
+#include "console/core/ResultChartLoader.h"
 #include "console/ui/AdminPromptBoxes.h"
 #include "console/ui/ImageList.h"
 #include "console/ui/ImageListProxyModel.h"
@@ -32,6 +33,8 @@
 #include "console/ui/OkGaugeWidget.h"
 #include "console/ui/ResultCharts.h"
 #include "console/ui/Ribbon.h"
+
+class QMenuBar;
 
 namespace harlune::ui {
 
@@ -58,6 +61,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
 
   // ---- Places for the main-window actions ----
   TRibbon* Ribbon() const { return SpkTBMain; }
+  QMenuBar* MainMenu() const { return MainMenuBar; }
   TMainWindowHooks& Hooks() { return EditHooks; }
   TMainActions& Actions() { return *MainActions; }
   // Replaces the dialogs and boxes the actions open.
@@ -120,7 +124,11 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void DisplayAdminPCs() override {}  // console PCs have no list
   void UpdateJobsOKLabel() override;
   void AddJobsToListView(const model::THLJob& job) override;
+  // Asks the chart loader for the job's charts; they are drawn when its plan comes back.
   void DrawResultsGraphs(int32_t jobId) override;
+  void ResultStored(const model::THLResult& result) override;
+  // True while a drawing asked for has not come back yet.
+  bool ChartsLoading() const;
   void SelectJob(int32_t jobId) override;
   void SelectFilter(int32_t filterId) override;
   void SelectUser(int32_t userId);
@@ -130,6 +138,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void BuildWindow();
@@ -141,6 +150,13 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void ConnectLists();
   void ConnectRibbonAndCharts();
 
+  // The Ids of a list's rows, or of its highlighted rows only.
+  std::vector<int32_t> ListRowIds(const QTreeWidget* list, bool highlightedOnly) const;
+  std::vector<int32_t> JobRowIds(bool highlightedOnly) const;
+  // After a refill: highlights the row of the remembered Id again, without running the list's
+  // selection handler, or forgets the Id when no row carries it any more.
+  void KeepSelection(QTreeWidget* list, int32_t& rememberedId);
+  core::TEnablingState EnablingState() const;
   void RibbonTabClicked(int tab);
   void JobCheckToggled(int32_t jobId, int row);
   void JobSelectionChanged();
@@ -151,6 +167,8 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void UserItemChanged(QTreeWidgetItem* item, int column);
   void FilterSelectionChanged();
   void RangeClicked(int32_t days);
+  core::TResultChartLoader& ChartLoader();
+  void ShowResultChart(const core::TGraphPlan& plan);
   // ---- Main-window actions (MainWindowActions.cpp) ----
   void BuildActions();
   void PlaceActions();
@@ -217,6 +235,10 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   std::unique_ptr<TAdminPromptBoxes> OwnPrompts;
   core::IAdminPrompts* Prompts = nullptr;
   std::unique_ptr<core::TAdminCore> AdminCore;
+  // The chart loader opens a database interface of its own, for the same program and clock.
+  std::string ChartDatabaseProgram;
+  std::function<model::TDateTime()> ChartClock;
+  std::unique_ptr<core::TResultChartLoader> ResultChartLoader;
   std::unique_ptr<TMainActions> MainActions;
   TMainActionDialogs ActionDialogs;
   std::filesystem::path DeploymentFolder;
@@ -233,7 +255,9 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   std::unique_ptr<core::TJobListModel> LiveModel;
   TImageListProxyModel* JobProxy = nullptr;
   TImageListProxyModel* LiveProxy = nullptr;
+  TImageListProxyModel* LogProxy = nullptr;
 
+  QMenuBar* MainMenuBar = nullptr;
   TRibbon* SpkTBMain = nullptr;
   QTabWidget* pcMain = nullptr;
   QSplitter* psFilter = nullptr;

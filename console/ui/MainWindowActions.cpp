@@ -1,5 +1,6 @@
 // The main window's actions: where they are offered, when they are enabled and what they do.
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QToolButton>
 
@@ -205,6 +206,7 @@ void TfrmMain::actUpgradeDatabaseExecute() {
 
 void TfrmMain::BuildActions() {
   MainActions = std::make_unique<TMainActions>(this);
+  MainActions->SetEnablingSource([this] { return EnablingState(); });
   ActionDialogs.JobDialog = [this](int mode, model::THLJob& job) {
     TQtMessageBoxes boxes(this);
     TfrmJobProperties dialog(boxes, this);
@@ -257,15 +259,7 @@ void TfrmMain::PlaceActions() {
   for (const TPaneButtons& pane : panes) {
     TRibbonPane* ribbonPane = SpkTBMain->AddPane(pane.Tab, QString::fromUtf8(pane.Pane));
     for (const auto& [action, caption] : pane.Large) {
-      QToolButton* button =
-          ribbonPane->AddLargeButton(RibbonAction(MainActions->Action(action), QString::fromUtf8(caption), this));
-      // The window's menu place holds the ribbon, so the Help menu drops down from its button.
-      if (action == A::Help) {
-        auto* menu = new QMenu(button);  // owned by the button
-        menu->addActions(MainActions->MenuActions(TActionMenu::HelpMenu));
-        button->setMenu(menu);
-        button->setPopupMode(QToolButton::MenuButtonPopup);
-      }
+      ribbonPane->AddLargeButton(RibbonAction(MainActions->Action(action), QString::fromUtf8(caption), this));
     }
     if (pane.Tab == core::TabAlarms) ribbonPane->AddSmallButton(MainActions->Action(A::ClearAlarm));
     if (pane.Tab == core::TabHelp && pane.Large.empty()) {
@@ -281,22 +275,33 @@ void TfrmMain::PlaceActions() {
   };
   for (const auto& [list, menu] : popups) list->addActions(MainActions->MenuActions(menu));
   tbFilter->addActions(MainActions->MenuActions(TActionMenu::FilterToolBar));
+
+  const std::pair<const char*, TActionMenu> menus[] = {
+      {"File", TActionMenu::FileMenu}, {"Tools", TActionMenu::ToolsMenu}, {"Help", TActionMenu::HelpMenu}};
+  for (const auto& [caption, menu] : menus)
+    MainMenuBar->addMenu(QString::fromUtf8(caption))->addActions(MainActions->MenuActions(menu));
+}
+
+core::TEnablingState TfrmMain::EnablingState() const {
+  const core::TAdminCore& core = *AdminCore;
+  const auto highlighted = [](int32_t id, const std::vector<int32_t>& rows) {
+    return core::SelectionHeldBy(id, rows) != core::kNoSelection;
+  };
+  core::TEnablingState state;
+  state.Page = SelectedPage();
+  state.JobSelected = highlighted(core.SelectedJobId, JobRowIds(true));
+  state.AgentSelected = highlighted(core.SelectedAgentId, ListRowIds(lvAgents, true));
+  state.AlarmRuleSelected = highlighted(core.SelectedAlarmRuleId, ListRowIds(lvAlarmRules, true));
+  state.AlarmSelected = highlighted(core.SelectedAlarmId, ListRowIds(lvAlarms, true));
+  state.UserSelected = highlighted(core.SelectedUserId, ListRowIds(lvUsers, true));
+  state.FilterSelected = highlighted(core.SelectedFilterId, ListRowIds(lvFilters, true));
+  state.AdminPCSelected = core.SelectedAdminPCId != core::kNoSelection;  // console PCs have no list
+  state.CanReadWrite = core.LoggedIn && core.LoggedInUser.CanReadWrite;
+  return state;
 }
 
 void TfrmMain::UpdateActionEnabling() {
-  if (!MainActions) return;
-  const core::TAdminCore& core = *AdminCore;
-  core::TEnablingState state;
-  state.Page = SelectedPage();
-  state.JobSelected = core.SelectedJobId != core::kNoSelection;
-  state.AgentSelected = core.SelectedAgentId != core::kNoSelection;
-  state.AlarmRuleSelected = core.SelectedAlarmRuleId != core::kNoSelection;
-  state.AlarmSelected = core.SelectedAlarmId != core::kNoSelection;
-  state.UserSelected = core.SelectedUserId != core::kNoSelection;
-  state.FilterSelected = core.SelectedFilterId != core::kNoSelection;
-  state.AdminPCSelected = core.SelectedAdminPCId != core::kNoSelection;
-  state.CanReadWrite = core.LoggedIn && core.LoggedInUser.CanReadWrite;
-  MainActions->UpdateEnabling(state);
+  if (MainActions) MainActions->UpdateEnabling(EnablingState());
 }
 
 void TfrmMain::ConnectActionHandlers() {

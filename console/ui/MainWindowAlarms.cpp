@@ -56,6 +56,7 @@ void TfrmMain::DisplayAlarms() {
       item->setForeground(column, colour);
     }
   }
+  KeepSelection(lvAlarms, AdminCore->SelectedAlarmId);
 }
 
 void TfrmMain::UpdateJobsOKLabel() {

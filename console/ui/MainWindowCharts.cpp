@@ -1,35 +1,62 @@
-// The result charts of the selected job and the range buttons above them.
+// The result charts of the selected job and the range buttons above them. The results are read
+// and thinned by the chart loader on its own thread; the window only draws what it hands back.
 #include <QLocale>
 
+#include <cmath>
+#include <stdexcept>
 #include <mutex>
 
 #include "console/core/ChartData.h"
-#include "console/model/HLResultList.h"
+#include "console/model/DBInterface.h"
 #include "console/ui/MainWindow.h"
 
 namespace harlune::ui {
 
 void TfrmMain::ShowNoResultsGraph() { nbGraph->ShowNoResults(QString::fromUtf8(core::kNoResultsDesignText)); }
 
+core::TResultChartLoader& TfrmMain::ChartLoader() {
+  if (!ResultChartLoader) {
+    ResultChartLoader = std::make_unique<core::TResultChartLoader>(
+        [name = ChartDatabaseProgram, clock = ChartClock] {
+          auto db = std::make_unique<model::TDBInterface>(name);
+          db->Clock = clock;
+          db->Connect();
+          return db;
+        },
+        [this](const core::TChartRequest&, const core::TGraphPlan& plan) { ShowResultChart(plan); },
+        [this](const std::string& message) { AdminCore->ShowException(std::runtime_error(message)); });
+  }
+  return *ResultChartLoader;
+}
+
+bool TfrmMain::ChartsLoading() const { return ResultChartLoader && ResultChartLoader->Busy(); }
+
 void TfrmMain::DrawResultsGraphs(int32_t jobId) {
   if (!AdminCore->DBInterface) return;
   model::TDBInterface& db = *AdminCore->DBInterface;
-  core::TChartInputs inputs;
-  inputs.JobId = jobId;
-  inputs.SelectedJobName = AdminCore->SelectedJobName;
-  inputs.GraphRange = AdminCore->GraphRange;
-  const QString separator = QLocale().decimalPoint();
-  inputs.DecimalSeparator = separator.isEmpty() ? '.' : separator.front().toLatin1();
-  core::TGraphPlan plan;
+  core::TChartRequest request;
   {
     const std::lock_guard lock(db.Lock);
-    inputs.CachedJob = core::FindCachedJob(db.JobList, jobId);
-    if (!core::JobHasCharts(inputs.CachedJob)) return;  // the chart area keeps what it shows
-    inputs.Rule = core::FindFirstRuleOfJob(db.AlarmRuleList, jobId);
-    model::THLResultList results;
-    db.LoadResults(jobId, AdminCore->GraphRange, results);
-    plan = core::PlanResultCharts(inputs, results);
+    const model::THLJob* cached = core::FindCachedJob(db.JobList, jobId);
+    if (!core::JobHasCharts(cached)) return;  // the chart area keeps what it shows
+    request.Job = *cached;
+    if (const model::THLAlarmRule* rule = core::FindFirstRuleOfJob(db.AlarmRuleList, jobId)) request.Rule = *rule;
   }
+  request.JobId = jobId;
+  request.SelectedJobName = AdminCore->SelectedJobName;
+  request.GraphRange = AdminCore->GraphRange;
+  request.Today = std::floor(ChartClock());
+  const QString separator = QLocale().decimalPoint();
+  request.DecimalSeparator = separator.isEmpty() ? '.' : separator.front().toLatin1();
+  request.PlotWidth = nbGraph->PlotWidth();
+  ChartLoader().Request(std::move(request));
+}
+
+void TfrmMain::ResultStored(const model::THLResult& result) {
+  if (ResultChartLoader) ResultChartLoader->ResultStored(result);
+}
+
+void TfrmMain::ShowResultChart(const core::TGraphPlan& plan) {
   switch (plan.Action) {
     case core::TGraphAction::ShowNoResults: nbGraph->ShowNoResults(QString::fromStdString(plan.NoResultsText)); break;
     case core::TGraphAction::DrawChart: nbGraph->ShowChart(*plan.Chart); break;

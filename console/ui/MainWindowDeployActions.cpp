@@ -75,6 +75,9 @@ void TfrmMain::StartDeploymentThread(const std::string& host, const std::string&
 }
 
 bool TfrmMain::event(QEvent* event) {
+  // A hint shows as its control's tool tip; in the status bar it would stand in place of the
+  // gauge and the counts.
+  if (event->type() == QEvent::StatusTip) return true;
   if (event->type() != core::TDeployProgressEvent::EventType()) return QMainWindow::event(event);
   // The record leaves the event here and is freed when the handler returns or raises.
   std::unique_ptr<core::TDeployProgressRec> rec = std::move(static_cast<core::TDeployProgressEvent*>(event)->Rec);

@@ -47,6 +47,35 @@ void SelectRowOf(QTreeWidget* list, int32_t id) {
 
 }  // namespace
 
+std::vector<int32_t> TfrmMain::ListRowIds(const QTreeWidget* list, bool highlightedOnly) const {
+  std::vector<int32_t> ids;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const QTreeWidgetItem* item = list->topLevelItem(i);
+    if (!highlightedOnly || item->isSelected()) ids.push_back(RowId(item));
+  }
+  return ids;
+}
+
+std::vector<int32_t> TfrmMain::JobRowIds(bool highlightedOnly) const {
+  std::vector<int32_t> ids;
+  if (!JobModel) return ids;
+  if (highlightedOnly) {
+    for (const QModelIndex& index : lvJobs->selectionModel()->selectedRows()) ids.push_back(JobModel->JobIdAt(index.row()));
+  } else {
+    for (int row = 0; row < JobModel->rowCount(); ++row) ids.push_back(JobModel->JobIdAt(row));
+  }
+  return ids;
+}
+
+void TfrmMain::KeepSelection(QTreeWidget* list, int32_t& rememberedId) {
+  {
+    const QSignalBlocker blocker(list);
+    SelectRowOf(list, rememberedId);
+  }
+  rememberedId = core::SelectionHeldBy(rememberedId, ListRowIds(list, false));
+  UpdateActionEnabling();
+}
+
 bool TfrmMain::BindJobModels() {
   const model::TDBInterface* db = AdminCore->DBInterface.get();
   if (!db) return false;
@@ -122,6 +151,9 @@ void TfrmMain::DisplayJobsFromFilter() {
   JobModel->Fill(AdminCore->FilteredJobs);
   LiveModel->Fill(AdminCore->FilteredJobs);
   SelectJob(AdminCore->SelectedJobId);
+  // A job whose row is gone (deleted, or filtered out) is no longer the selected one.
+  AdminCore->SelectedJobId = core::SelectionHeldBy(AdminCore->SelectedJobId, JobRowIds(false));
+  UpdateActionEnabling();
 }
 
 void TfrmMain::AddJobsToListView(const model::THLJob& job) {
@@ -169,6 +201,7 @@ void TfrmMain::DisplayAgents() {
     NewRow(lvAgents, agent.Id, {Text(texts.Name), Text(texts.KnownAs), Text(texts.Version), Text(texts.Logging)},
            core::AgentRowImage(), SmallImages);
   }
+  KeepSelection(lvAgents, AdminCore->SelectedAgentId);
 }
 
 void TfrmMain::AgentSelectionChanged() {
@@ -190,6 +223,7 @@ void TfrmMain::DisplayAlarmRules() {
                                    SmallImages);
     if (row.Image >= 0) item->setIcon(1, SmallImages.Icon(row.Image));
   }
+  KeepSelection(lvAlarmRules, AdminCore->SelectedAlarmRuleId);
 }
 
 void TfrmMain::AlarmRuleSelectionChanged() {
@@ -267,6 +301,7 @@ void TfrmMain::DisplayUsers() {
     }
   }
   SelectUser(AdminCore->SelectedUserId);
+  KeepSelection(lvUsers, AdminCore->SelectedUserId);
 }
 
 void TfrmMain::SelectUser(int32_t userId) { SelectRowOf(lvUsers, userId); }
@@ -294,6 +329,10 @@ void TfrmMain::DisplayFilters() {
     }
   }
   SelectFilter(AdminCore->SelectedFilterId);
+  const int32_t remembered = AdminCore->SelectedFilterId;
+  KeepSelection(lvFilters, AdminCore->SelectedFilterId);
+  // The filter of the list is gone: the jobs are shown as when it was deselected.
+  if (remembered != core::kNoSelection && AdminCore->SelectedFilterId == core::kNoSelection) FilterSelectionChanged();
 }
 
 void TfrmMain::SelectFilter(int32_t filterId) {

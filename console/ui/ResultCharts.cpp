@@ -3,7 +3,8 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
-#include <QDateTimeAxis>
+#include <QCategoryAxis>
+#include <QHBoxLayout>
 #include <QHash>
 #include <QLegend>
 #include <QLineSeries>
@@ -13,6 +14,7 @@
 #include <QToolButton>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <chrono>
 
 #include "console/model/DateTime.h"
@@ -25,6 +27,9 @@ namespace {
 QColor ToQColor(core::TRgb colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
 
 QString ToQString(const std::string& text) { return QString::fromStdString(text); }
+
+// Markers of the full size need about this many pixels each across the plot.
+constexpr qreal kRoomPerLargeMarker = 10.0;
 
 qint64 ToMSecsSinceEpoch(model::TDateTime value) {
   using namespace std::chrono;
@@ -41,16 +46,26 @@ QChartView* MakeChartView(QWidget* parent) {
   return view;
 }
 
-// The date-time axis of a drawing; the one of the drawing before is taken away (the chart drops
-// its drawing when the event loop next runs).
-QDateTimeAxis* NewTimeAxis(QChart* chart) {
+// The time axis of a drawing, with its ticks on round times; the one of the drawing before is
+// taken away (the chart drops its drawing when the event loop next runs).
+QCategoryAxis* NewTimeAxis(QChart* chart, const core::TChartData& data, qreal padMs) {
   for (QAbstractAxis* old : chart->axes(Qt::Horizontal)) {
     chart->removeAxis(old);
     old->deleteLater();
   }
-  auto* xAxis = new QDateTimeAxis;
-  xAxis->setFormat(QString::fromLatin1(kChartAxisFormat));
+  auto* xAxis = new QCategoryAxis;
+  xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   xAxis->setGridLineColor(ToQColor(core::kSilverColour));
+  const qreal from = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMin)) - padMs;
+  const qreal to = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMax)) + padMs;
+  xAxis->setStartValue(from);
+  for (int i = 0; i < data.TimeTicks.Count; ++i) {
+    const model::TDateTime tick = data.TimeTicks.First + i * data.TimeTicks.StepDays;
+    const qint64 at = ToMSecsSinceEpoch(tick);
+    xAxis->append(QDateTime::fromMSecsSinceEpoch(at).toString(QString::fromLatin1(kChartAxisFormat)),
+                  static_cast<qreal>(at));
+  }
+  xAxis->setRange(from, to);
   chart->addAxis(xAxis, Qt::AlignBottom);
   return xAxis;
 }
@@ -100,6 +115,12 @@ void TResultCharts::ShowNoResults(const QString& text) {
   setCurrentIndex(core::ChartPageNoResults);
 }
 
+int TResultCharts::PlotWidth() const {
+  // The plot is the chart pane less the value axis with its title and the chart's margins.
+  constexpr int kAxisAllowance = 110;
+  return std::max(width() - kAxisAllowance, 0);
+}
+
 void TResultCharts::ShowChart(const core::TChartData& data) {
   QChartView* view = ChartView(data.Page);
   if (view == nullptr) return;
@@ -108,57 +129,50 @@ void TResultCharts::ShowChart(const core::TChartData& data) {
   chart->removeAllSeries();
   chart->setVisible(true);
 
+  // Dense points get small markers, so the line between them stays visible.
+  const qreal plotWidth = std::max<qreal>(chart->plotArea().width(), 100.0);
+  const qreal plotHeight = std::max<qreal>(chart->plotArea().height(), 60.0);
+  const qreal markerSize = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > plotWidth ? 4.0 : 7.0;
+
   auto* series = new QLineSeries;
   series->setName(ToQString(data.SeriesTitle));
   series->setPen(QPen(ToQColor(data.LineColour), 1.5));
   series->setBrush(ToQColor(data.PointFill));
   series->setPointsVisible(true);
-  series->setMarkerSize(7.0);
+  series->setMarkerSize(markerSize);
   series->setPointLabelsVisible(data.PointLabels);
   series->setPointLabelsFormat(QStringLiteral("@yPoint") + ToQString(data.LabelSuffix));
   series->setPointLabelsClipping(false);
 
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(data.Points.size()));
-  QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> colours;
-  colours.reserve(static_cast<qsizetype>(data.Points.size()));
-  qreal minX = 0, maxX = 0, minY = 0, maxY = 0;
+  QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configuration;
+  configuration.reserve(static_cast<qsizetype>(data.Points.size()));
   for (std::size_t i = 0; i < data.Points.size(); ++i) {
     const core::TChartPoint& point = data.Points[i];
-    const QPointF at(static_cast<qreal>(ToMSecsSinceEpoch(point.X)), point.Y);
-    if (i == 0 || at.x() < minX) minX = at.x();
-    if (i == 0 || at.x() > maxX) maxX = at.x();
-    if (i == 0 || at.y() < minY) minY = at.y();
-    if (i == 0 || at.y() > maxY) maxY = at.y();
-    points.append(at);
-    colours[static_cast<int>(i)][QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
+    points.append(QPointF(static_cast<qreal>(ToMSecsSinceEpoch(point.X)), point.Y));
+    auto& pointConfiguration = configuration[static_cast<int>(i)];
+    pointConfiguration[QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
+    if (data.PointLabels) pointConfiguration[QXYSeries::PointConfiguration::LabelVisibility] = !point.Label.empty();
   }
   series->replace(points);
-  series->setPointsConfiguration(colours);
+  series->setPointsConfiguration(configuration);
   chart->addSeries(series);
 
-  QDateTimeAxis* xAxis = NewTimeAxis(chart);
+  // Both ranges reach a marker's half beyond the outermost points, so none is cut by the frame.
+  const qreal edge = markerSize / 2 + 2;
+  const qreal spanMs = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMax) - ToMSecsSinceEpoch(data.TimeMin));
+  QCategoryAxis* xAxis = NewTimeAxis(chart, data, spanMs * edge / plotWidth);
   auto* yAxis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
   series->attachAxis(xAxis);
   series->attachAxis(yAxis);
-  constexpr qreal kHalfHourMs = 1'800'000.0;  // a single result still gets a span to be drawn over
-  if (maxX - minX < kHalfHourMs) {
-    minX -= kHalfHourMs;
-    maxX += kHalfHourMs;
-  }
-  xAxis->setRange(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(minX)),
-                  QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(maxX)));
   yAxis->setTitleText(ToQString(data.AxisTitle));
-  if (data.FixedAxis) {
-    yAxis->setRange(data.AxisMin, data.AxisMax);
-  } else {
-    if (maxY - minY < 1.0) {
-      minY -= 0.5;
-      maxY += 0.5;
-    }
-    yAxis->setRange(minY, maxY);
-    yAxis->applyNiceNumbers();
-  }
+  const qreal padY = (data.AxisMax - data.AxisMin) * edge / plotHeight;
+  yAxis->setTickType(QValueAxis::TicksDynamic);
+  yAxis->setTickAnchor(data.AxisMin);
+  yAxis->setTickInterval(data.AxisStep);
+  yAxis->setLabelFormat(data.AxisStep >= 1.0 ? QStringLiteral("%.0f") : QStringLiteral("%.2g"));
+  yAxis->setRange(data.AxisMin - padY, data.AxisMax + padY);
 
   chart->legend()->setVisible(true);
   chart->legend()->setAlignment(Qt::AlignBottom);
@@ -182,13 +196,15 @@ void TResultCharts::ShowPie(const core::TPieData& pie) {
   chart->legend()->setAlignment(Qt::AlignBottom);
 }
 
-TGraphRangeBar::TGraphRangeBar(QWidget* parent) : QToolBar(parent) {
+TGraphRangeBar::TGraphRangeBar(QWidget* parent) : QWidget(parent) {
   setToolTip(QString::fromUtf8(core::kGraphRangeHint));
-  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(2, 2, 2, 2);
+  layout->setSpacing(1);
   const TImageList images;
   std::size_t i = 0;
   for (const core::TGraphRangeButton& button : core::GraphRangeButtons()) {
-    QAction* action = addAction(images.Icon(button.Image), QString::fromUtf8(button.Caption));
+    auto* action = new QAction(images.Icon(button.Image), QString::fromUtf8(button.Caption), this);
     action->setCheckable(true);
     action->setToolTip(toolTip());  // a button shows the bar's hint, not its own caption again
     action->setData(button.Days);
@@ -197,8 +213,29 @@ TGraphRangeBar::TGraphRangeBar(QWidget* parent) : QToolBar(parent) {
       SetGraphRangeButtons(days);
       emit RangeClicked(days);
     });
-    Actions[i++] = action;
+    auto* shown = new QToolButton(this);
+    shown->setDefaultAction(action);
+    shown->setAutoRaise(true);
+    layout->addWidget(shown);
+    Actions[i] = action;
+    Buttons[i++] = shown;
   }
+  layout->addStretch(1);
+  ensurePolished();
+  SetButtonStyle(Qt::ToolButtonTextOnly);
+  // The bar never gets narrower than its captions alone, so no button is ever out of reach.
+  setMinimumWidth(layout->sizeHint().width());
+  SetButtonStyle(Qt::ToolButtonTextBesideIcon);
+  WidthWithImages = layout->sizeHint().width();
+}
+
+void TGraphRangeBar::SetButtonStyle(Qt::ToolButtonStyle style) {
+  for (QToolButton* button : Buttons) button->setToolButtonStyle(style);
+}
+
+void TGraphRangeBar::resizeEvent(QResizeEvent* event) {
+  SetButtonStyle(width() >= WidthWithImages ? Qt::ToolButtonTextBesideIcon : Qt::ToolButtonTextOnly);
+  QWidget::resizeEvent(event);
 }
 
 void TGraphRangeBar::SetGraphRangeButtons(int32_t days) {
@@ -212,8 +249,8 @@ int32_t TGraphRangeBar::PushedDays() const {
 }
 
 QToolButton* TGraphRangeBar::Button(int32_t days) const {
-  for (QAction* action : Actions)
-    if (action->data().toInt() == days) return qobject_cast<QToolButton*>(widgetForAction(action));
+  for (std::size_t i = 0; i < Actions.size(); ++i)
+    if (Actions[i]->data().toInt() == days) return Buttons[i];
   return nullptr;
 }
 

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QStackedWidget>
 #include <QString>
-#include <QToolBar>
+#include <QWidget>
 
 #include <array>
 #include <cstdint>
@@ -30,6 +30,8 @@ class TResultCharts : public QStackedWidget {
 
   // Shows the data's page with a fresh series built from the data.
   void ShowChart(const core::TChartData& data);
+  // About how many pixels the plot of a line chart has across, for thinning its points.
+  int PlotWidth() const;
   void ShowNoResults(const QString& text);
 
   // nullptr for the no-results page.
@@ -48,7 +50,7 @@ class TResultCharts : public QStackedWidget {
 };
 
 // Nine range buttons, at most one pushed. A click pushes its button and reports its days.
-class TGraphRangeBar : public QToolBar {
+class TGraphRangeBar : public QWidget {
   Q_OBJECT
 
  public:
@@ -63,8 +65,16 @@ class TGraphRangeBar : public QToolBar {
  signals:
   void RangeClicked(int32_t days);
 
+ protected:
+  // Narrower than the buttons with their images: captions only, so every button stays in reach.
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  void SetButtonStyle(Qt::ToolButtonStyle style);
+
   std::array<QAction*, 9> Actions{};
+  std::array<QToolButton*, 9> Buttons{};
+  int WidthWithImages = 0;
 };
 
 }  // namespace harlune::ui

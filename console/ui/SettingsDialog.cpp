@@ -58,6 +58,8 @@ TfrmAdminSettings::TfrmAdminSettings(IMessageBoxes& boxes, QWidget* parent, core
   auto* browse = new QToolButton(database);
   browse->setObjectName(QStringLiteral("btnBrowseDatabaseLocation"));
   browse->setText(QStringLiteral("..."));
+  WideEnoughFor(edtDatabaseLocation, QStringLiteral("/var/lib/harlune/database/"));
+  WholeTextAsToolTip(edtDatabaseLocation);
   folderRow->addWidget(edtDatabaseLocation, 1);
   folderRow->addWidget(browse);
   PageForm(database)->addRow(
@@ -97,6 +99,11 @@ TfrmAdminSettings::TfrmAdminSettings(IMessageBoxes& boxes, QWidget* parent, core
   edtEmailTag =
       AddLineEdit(email, PageForm(email), QStringLiteral("Email Tag (This is added to the bottom of all Email's sent)"),
                   "edtEmailTag");
+  for (QLineEdit* field : {edtSMTPServer, edtMailFrom, edtSMTPUser, edtEmailTag}) {
+    WideEnoughFor(field, QString::fromLatin1(kOrdinaryEmailAddress));
+  }
+  // The long caption of the tag goes above its field, so the fields keep their width.
+  PageForm(email)->setRowWrapPolicy(QFormLayout::WrapLongRows);
   auto* btnTest = new QPushButton(QStringLiteral("Send test email"), email);
   btnTest->setObjectName(QStringLiteral("btnTest"));
   PageForm(email)->addRow(QString(), btnTest);

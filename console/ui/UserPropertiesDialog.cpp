@@ -13,6 +13,7 @@ TfrmUserProperties::TfrmUserProperties(IMessageBoxes& boxes, QWidget* parent)
   edtLoginName = AddLineEdit(this, form, QStringLiteral("Login"), "edtLoginName");
   edtFullName = AddLineEdit(this, form, QStringLiteral("Full Name"), "edtFullName");
   edtEmail = AddLineEdit(this, form, QStringLiteral("Email"), "edtEmail");
+  WideEnoughFor(edtEmail, QString::fromLatin1(kOrdinaryEmailAddress));
   chkCanReadWrite = AddCheckBox(this, form, QStringLiteral("Can read/write"), "chkCanReadWrite");
   edtPassword = AddLineEdit(this, form, QStringLiteral("Password"), "edtPassword");
   edtPasswordConfirm = AddLineEdit(this, form, QStringLiteral("Confirm password"), "edtPasswordConfirm");

@@ -136,8 +136,8 @@ TEST_F(LogListTest, TheModelShowsTwoColumnsAndSignalsEachNewLine) {
   const QModelIndex details = log_.index(0, TLogList::DetailsColumn);
   EXPECT_EQ(log_.data(time).toString(), "14.05.33");
   EXPECT_EQ(log_.data(details).toString(), "second");
-  EXPECT_EQ(log_.data(time, TLogList::ImageIndexRole).toInt(), 67);
-  EXPECT_EQ(log_.data(details, TLogList::ImageIndexRole).toInt(), 43);
+  EXPECT_EQ(log_.data(time, ImageIndexRole).toInt(), 67);
+  EXPECT_EQ(log_.data(details, ImageIndexRole).toInt(), 43);
   EXPECT_FALSE(log_.data(log_.index(5, 0)).isValid());
 }
 

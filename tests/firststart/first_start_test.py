@@ -255,17 +255,17 @@ class Desktop:
 
 
 def answer_first_start_windows(desktop, settings_folder):
-    # The dialog's OK button has the focus; the third Tab reaches "Create new database".
-    desktop.answer("DBWizard", ("key", "Tab", "Tab", "Tab", "space", "Return"))
+    # The dialog opens with its first field, "Create new database", focused.
+    desktop.answer("DBWizard", ("key", "space", "Return"))
     # The database page opens with the location field focused, holding the proposed folder
     # inside the settings folder; no host means the embedded database.
     desktop.answer("Settings", ("key", "Return"))
     wait_until("the database file of the first start",
                lambda: os.path.isfile(os.path.join(settings_folder, "database", "HARLUNE.FDB")), WINDOW_TIMEOUT)
     desktop.answer(BOX_CAPTION, ("key", "Return"))  # "First time run detected. ..."
-    # OK, Cancel and Help come first in the tab order; the third Tab reaches the login field.
+    # The login field has the focus; the fields follow in the tab order, the buttons after them.
     desktop.answer("User Properties",
-                   ("key", "Tab", "Tab", "Tab"), ("type", USER_LOGIN),
+                   ("type", USER_LOGIN),
                    ("key", "Tab"), ("type", USER_FULL_NAME),
                    ("key", "Tab"), ("type", USER_EMAIL),
                    ("key", "Tab", "Tab"), ("type", USER_PASSWORD),  # past "Can read/write"

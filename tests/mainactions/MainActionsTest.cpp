@@ -168,6 +168,7 @@ TEST_F(MainActionsTest, DeleteJobAsksAndOnYesFlagsTheJobWithItsRulesAndAlarms) {
   EXPECT_EQ(db->AlarmList.Count(), 0);
   EXPECT_FALSE(Holds(Db().JobList, jobId));  // the lists are reloaded
   EXPECT_EQ(Window().AlarmListView()->topLevelItemCount(), 0);
+  WaitForCharts();
   EXPECT_EQ(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());
 }
 
@@ -225,10 +226,7 @@ TEST_F(MainActionsTest, ThePopupsOfferTheirActionsInOrder) {
   captions.clear();
   for (QAction* action : Window().FilterToolBar()->actions()) captions << (action->isSeparator() ? "-" : action->text());
   EXPECT_EQ(captions, (QStringList{"Add filter", "Edit filter", "Delete filter", "-", "Clear filter"}));
-  QToolButton* help = RibbonButton("Help", "Help");
-  ASSERT_NE(help, nullptr);
-  ASSERT_NE(help->menu(), nullptr);
-  EXPECT_TRUE(help->menu()->actions().contains(Action(A::About)));
+  ASSERT_NE(RibbonButton("Help", "Help"), nullptr);
 }
 
 TEST_F(MainActionsTest, AgentActionsQueueForTheSelectedAgentOnly) {

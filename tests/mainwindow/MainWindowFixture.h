@@ -110,6 +110,11 @@ class MainWindowFixture : public ::testing::Test {
   }
 
   ui::TfrmMain& Window() { return *window_; }
+  // The charts are loaded on the chart loader's thread; this waits for the drawing asked for.
+  void WaitForCharts() {
+    for (int i = 0; i < 1000 && Window().ChartsLoading(); ++i) QTest::qWait(10);
+    ASSERT_FALSE(Window().ChartsLoading());
+  }
   core::TAdminCore& Core() { return window_->Core(); }
   model::TDBInterface& Db() { return *Core().DBInterface; }
   int32_t JobId(const std::string& name) { return Db().GetJobIdByName(name); }

@@ -141,6 +141,7 @@ TEST_F(MainWindowTest, ARangeButtonSetsTheRangeAndRedraws) {
   ASSERT_EQ(Core().SelectedJobId, JobId("Ping Router"));
   Window().Charts()->setCurrentIndex(core::ChartPagePing);
   Window().RangeBar()->Button(7)->click();
+  WaitForCharts();
   EXPECT_EQ(Core().GraphRange, 7);
   EXPECT_EQ(Window().RangeBar()->PushedDays(), 7);
   EXPECT_EQ(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());

@@ -224,10 +224,8 @@ TEST_F(ProgramActionsTest, FollowUsButtonsStandImageOnlyInTheHelpTabBeforeHelp) 
   EXPECT_EQ(helpPane->parentWidget(), page);
   EXPECT_LT(page->layout()->indexOf(followUs[0]->parentWidget()), page->layout()->indexOf(helpPane));
 
-  ASSERT_NE(help[0]->menu(), nullptr);
-  QStringList menu;
-  for (QAction* action : help[0]->menu()->actions()) menu << action->text();
-  EXPECT_EQ(menu, (QStringList{"Help", "Follow us on Facebook", "Follow us on Twitter", "About"}));
+  // About and the follow-us items are in the main menu's "Help"; the button only opens the help.
+  EXPECT_EQ(help[0]->menu(), nullptr);
 }
 
 TEST_F(ProgramActionsTest, EveryActionAndRibbonButtonHasAnImageAndNoShortcut) {
@@ -324,7 +322,7 @@ TEST_F(ProgramActionsTest, DeleteConsolePCAndDeleteAgentChangeNothing) {
   Core().SelectedAdminPCId = AdminPCId("SECONDPC");
   Run(A::DeleteAdminPC);
   Window().ShowPageMode(core::PageAgents);
-  Core().SelectedAgentId = Db().AgentList.GetItem(0).Id;
+  Window().AgentListView()->setCurrentItem(Window().AgentListView()->topLevelItem(0));  // the actions follow the highlight
   Run(A::DeleteAgent);
 
   EXPECT_EQ(StoredRows(pcs), pcsBefore);

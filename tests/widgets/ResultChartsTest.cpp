@@ -93,10 +93,13 @@ TEST_F(ResultChartsTest, EveryChartedTypeRendersOnItsPage) {
     ASSERT_EQ(vertical.size(), 1);
     auto* axis = qobject_cast<QValueAxis*>(vertical.front());
     EXPECT_EQ(axis->titleText().toStdString(), data.AxisTitle);
-    if (data.FixedAxis) {
-      EXPECT_EQ(axis->min(), data.AxisMin);
-      EXPECT_EQ(axis->max(), data.AxisMax);
-    }
+    // The range reaches a little beyond the round ends, so the outermost markers are not cut.
+    const double margin = (data.AxisMax - data.AxisMin) / 10;
+    EXPECT_LT(axis->min(), data.AxisMin);
+    EXPECT_GT(axis->min(), data.AxisMin - margin);
+    EXPECT_GT(axis->max(), data.AxisMax);
+    EXPECT_LT(axis->max(), data.AxisMax + margin);
+    EXPECT_EQ(axis->tickAnchor(), data.AxisMin);
     const QImage image = Render(Charts);
     EXPECT_FALSE(image.isNull());
   }
