@@ -5,7 +5,8 @@
 #include <cstdlib>
 
 #include "console/core/ChartThinning.h"
-#include "console/core/JobTypeTable.h"
+#include "console/core/JobTypeDescriptors.h"
+#include "protocol/Protocol.h"
 #include "console/core/ViewImages.h"
 
 namespace harlune::core {
@@ -134,7 +135,7 @@ const model::THLAlarmRule* FindFirstRuleOfJob(const model::THLAlarmRuleList& rul
 }
 
 bool JobHasCharts(const model::THLJob* cachedJob) {
-  return cachedJob != nullptr && cachedJob->JobType != 0 && cachedJob->JobType != kJobTypeHeartbeat;
+  return cachedJob != nullptr && cachedJob->JobType != 0 && cachedJob->JobType != protocol::jobtype::AgentHeartBeat;
 }
 
 std::string NoResultsText(const std::string& jobName) {
