@@ -211,7 +211,7 @@ class TAdminCore : public QObject {
   void ContinueJobPass();
   void EndJobPass();
   void SkipJob(const model::THLJob& job);
-  void SendJob(model::THLJob& job);
+  void SendJob(const model::THLJob& job);
   model::THLJob* CachedJob(int32_t jobId, std::size_t likelyIndex);
   void ClearRunning(int32_t jobId);
 

@@ -78,7 +78,7 @@ void TAdminCore::SkipJob(const model::THLJob& job) {
   View.AddJobsToListView(copy);  // the row shows the moved next run at once
 }
 
-void TAdminCore::SendJob(model::THLJob& job) {
+void TAdminCore::SendJob(const model::THLJob& job) {
   Log->AddJobLogEntry(0, job.JobType, true, job.Name);
   messaging::CommandMessage message = BuildJobCommand(job);
   const int32_t jobId = job.Id;
@@ -86,7 +86,7 @@ void TAdminCore::SendJob(model::THLJob& job) {
   const std::string host = CommandHost(job.Agent, ThisComputerName);
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(Settings->JobCommandTimeout) *
                                                  protocol::kMillisecondsPerSecond);
-  job.Running = 1;
+  DBInterface->SetJobRunning(jobId, true);
   try {
     Sender->Send(host, Options.AgentPort, std::move(message), timeout,
                  [this](messaging::Completion completion) { TMLProfileMainCommandReady(completion); });
@@ -110,11 +110,6 @@ model::THLJob* TAdminCore::CachedJob(int32_t jobId, std::size_t likelyIndex) {
   return nullptr;
 }
 
-void TAdminCore::ClearRunning(int32_t jobId) {
-  model::THLJobList& jobs = DBInterface->JobList;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    if (jobs.GetItem(i).Id == jobId) jobs.GetItem(i).Running = 0;
-  }
-}
+void TAdminCore::ClearRunning(int32_t jobId) { DBInterface->SetJobRunning(jobId, false); }
 
 }  // namespace harlune::core
