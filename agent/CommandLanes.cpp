@@ -28,7 +28,7 @@ class CommandLanes::Lane {
       if (closed_) return;
       queue_.push_back(std::move(work));
     }
-    changed_.notify_one();
+    workArrived_.notify_one();
   }
 
   void Close() {
@@ -38,7 +38,7 @@ class CommandLanes::Lane {
       closed_ = true;
       dropped.swap(queue_);
     }
-    changed_.notify_all();
+    workArrived_.notify_all();
     // The dropped work is destroyed here, outside the lock.
   }
 
@@ -47,17 +47,17 @@ class CommandLanes::Lane {
     std::unique_lock guard(lock_);
     const auto idle = [this] { return running_ == 0; };
     if (!deadline) {
-      changed_.wait(guard, idle);
+      workEnded_.wait(guard, idle);
       return true;
     }
-    return changed_.wait_until(guard, *deadline, idle);
+    return workEnded_.wait_until(guard, *deadline, idle);
   }
 
  private:
   void Serve() {
     std::unique_lock guard(lock_);
     for (;;) {
-      changed_.wait(guard, [this] { return closed_ || !queue_.empty(); });
+      workArrived_.wait(guard, [this] { return closed_ || !queue_.empty(); });
       if (queue_.empty()) return;  // closed
       std::function<void()> work = std::move(queue_.front());
       queue_.pop_front();
@@ -67,12 +67,13 @@ class CommandLanes::Lane {
       work = nullptr;
       guard.lock();
       --running_;
-      changed_.notify_all();
+      workEnded_.notify_all();
     }
   }
 
   std::mutex lock_;
-  std::condition_variable changed_;
+  std::condition_variable workArrived_;
+  std::condition_variable workEnded_;
   std::deque<std::function<void()>> queue_;
   std::size_t running_ = 0;
   bool closed_ = false;

@@ -34,6 +34,7 @@ bool THarluneAgentDaemon::DataModuleStart() {
   messaging::ListenerOptions options;
   options.profileId = protocol::ProfileIdentifier();
   options.log = [this](const std::string& text) { Log(text); };
+  options.workerThreads = 1;  // every command runs on its lane, none on the listener's own pool
   lanes_ = std::make_unique<CommandLanes>();
   auto listener = std::make_unique<messaging::Listener>(std::move(options));
   for (const ControlCommand& command : ControlCommands()) RegisterCommand(*listener, command);

@@ -78,9 +78,11 @@ uint16_t FreePort(uint16_t port) {
 }
 
 void PrintResident(const char* when, const ServerProcess::Resident& memory) {
-  std::printf("agent idle resident memory %-15s %6.1f MB (own heap and stacks %.1f MB, program and libraries %.1f MB)\n",
-              when, static_cast<double>(memory.totalKb) / 1024.0, static_cast<double>(memory.anonKb) / 1024.0,
-              static_cast<double>(memory.fileKb) / 1024.0);
+  std::printf(
+      "agent idle resident memory %-15s %6.1f MB (own heap and stacks %.1f MB, program and libraries %.1f "
+      "MB)\n",
+      when, static_cast<double>(memory.totalKb) / 1024.0, static_cast<double>(memory.anonKb) / 1024.0,
+      static_cast<double>(memory.fileKb) / 1024.0);
 }
 
 int RunAgent(const LoadOptions& options) {
@@ -88,9 +90,11 @@ int RunAgent(const LoadOptions& options) {
   const uint16_t floorPort = FreePort(0);
   const CoreSplit cores = SplitCores(kServerCores);
   ServerProcess agent({options.agent, {"--run"}, cores.server, kServiceDescriptorLimit});
-  ServerProcess floor({options.floor, {std::to_string(floorPort), std::to_string(kServerCores)}, cores.server, 0});
+  ServerProcess floor(
+      {options.floor, {std::to_string(floorPort), std::to_string(kServerCores)}, cores.server, 0});
   PinThisThread(cores.client);
-  if (!WaitForHeartbeat(agentPort, std::chrono::seconds(15)) || !WaitForHeartbeat(floorPort, std::chrono::seconds(5))) {
+  if (!WaitForHeartbeat(agentPort, std::chrono::seconds(15)) ||
+      !WaitForHeartbeat(floorPort, std::chrono::seconds(5))) {
     std::cerr << "The agent " << options.agent << " or the floor " << options.floor << " did not answer\n";
     return 1;
   }
@@ -99,10 +103,11 @@ int RunAgent(const LoadOptions& options) {
 
   std::printf("Harlune agent benchmark: %s (pid %d) beside %s (pid %d)\n", options.agent.c_str(),
               static_cast<int>(agent.Pid()), options.floor.c_str(), static_cast<int>(floor.Pid()));
-  std::printf("%u CPUs, %s; heartbeat frame %zu bytes; agent descriptor limit %ld; %zu rounds, floor and agent "
-              "alternating\n",
-              std::thread::hardware_concurrency(), cores.Describe().c_str(), HeartbeatFrame().size(),
-              kServiceDescriptorLimit, options.rounds.rounds);
+  std::printf(
+      "%u CPUs, %s; heartbeat frame %zu bytes; agent descriptor limit %ld; %zu rounds, floor and agent "
+      "alternating\n",
+      std::thread::hardware_concurrency(), cores.Describe().c_str(), HeartbeatFrame().size(),
+      kServiceDescriptorLimit, options.rounds.rounds);
   std::printf("\n== Against the floor\n");
   MeasureAgainstFloor({"agent", agentPort, &agent}, {"floor", floorPort, &floor}, options.rounds);
   std::this_thread::sleep_for(std::chrono::seconds(1));
@@ -112,7 +117,8 @@ int RunAgent(const LoadOptions& options) {
   floor.Stop();
 
   if (options.withHostile) {
-    std::printf("\n== Hostile peers (agent at %ld descriptors; heartbeats on new connections)\n", kServiceDescriptorLimit);
+    std::printf("\n== Hostile peers (agent at %ld descriptors; heartbeats on new connections)\n",
+                kServiceDescriptorLimit);
     MeasureHostilePeers(agent, agentPort, options.hostile);
   }
   const int exitStatus = agent.Stop();

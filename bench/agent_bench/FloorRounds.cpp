@@ -21,8 +21,8 @@ enum class Mode { Kept, New };
 
 // Per round, per target: the figures of one batch of each kind.
 struct RoundFigures {
-  double p50Us[2] = {};          // by Mode
-  double perSecond[2] = {};      // by Mode
+  double p50Us[2] = {};      // by Mode
+  double perSecond[2] = {};  // by Mode
   double cpuUsPerCommand[2] = {};
   std::size_t failures = 0;
 };
@@ -94,23 +94,29 @@ RoundFigures MeasureRound(const Target& target, const RoundOptions& options) {
   return figures;
 }
 
-void PrintRow(const char* what, const std::vector<RoundFigures>& agent, const std::vector<RoundFigures>& floor,
-              const std::function<double(const RoundFigures&)>& pick) {
-  std::vector<double> a, f, ratio;
-  for (std::size_t r = 0; r < agent.size(); ++r) {
-    a.push_back(pick(agent[r]));
-    f.push_back(pick(floor[r]));
-    ratio.push_back(f.back() > 0 ? a.back() / f.back() : 0);
-  }
-  const Spread sa = SpreadOf(a), sf = SpreadOf(f), sr = SpreadOf(ratio);
-  std::printf("%-44s %10.1f [%8.1f-%8.1f] %10.1f [%8.1f-%8.1f] %6.2fx [%.2f-%.2f]\n", what, sa.median, sa.low,
-              sa.high, sf.median, sf.low, sf.high, sr.median, sr.low, sr.high);
-}
+using Pick = std::function<double(const RoundFigures&)>;
 
-double MedianOf(const std::vector<RoundFigures>& rounds, const std::function<double(const RoundFigures&)>& pick) {
+std::vector<double> Picked(const std::vector<RoundFigures>& rounds, const Pick& pick) {
   std::vector<double> values;
   for (const auto& r : rounds) values.push_back(pick(r));
-  return SpreadOf(values).median;
+  return values;
+}
+
+// Each round pairs the two servers under the same machine load, so the ratio is taken per round.
+std::vector<double> RoundRatios(const std::vector<RoundFigures>& agent,
+                                const std::vector<RoundFigures>& floor, const Pick& pick) {
+  std::vector<double> ratios;
+  for (std::size_t r = 0; r < agent.size(); ++r)
+    ratios.push_back(pick(floor[r]) > 0 ? pick(agent[r]) / pick(floor[r]) : 0);
+  return ratios;
+}
+
+void PrintRow(const char* what, const std::vector<RoundFigures>& agent,
+              const std::vector<RoundFigures>& floor, const Pick& pick) {
+  const Spread sa = SpreadOf(Picked(agent, pick)), sf = SpreadOf(Picked(floor, pick));
+  const Spread sr = SpreadOf(RoundRatios(agent, floor, pick));
+  std::printf("%-44s %10.1f [%8.1f-%8.1f] %10.1f [%8.1f-%8.1f] %6.2fx [%.2f-%.2f]\n", what, sa.median, sa.low,
+              sa.high, sf.median, sf.low, sf.high, sr.median, sr.low, sr.high);
 }
 
 void PrintGoal(const char* what, bool met) { std::printf("goal %-70s %s\n", what, met ? "met" : "NOT met"); }
@@ -132,11 +138,14 @@ void MeasureAgainstFloor(const Target& agent, const Target& floor, const RoundOp
               floor.name.c_str(), "agent/floor");
   const auto kept = static_cast<std::size_t>(Mode::Kept);
   const auto fresh = static_cast<std::size_t>(Mode::New);
-  PrintRow("heartbeat p50, kept connection (us)", agentRounds, floorRounds, [&](auto& r) { return r.p50Us[kept]; });
+  PrintRow("heartbeat p50, kept connection (us)", agentRounds, floorRounds,
+           [&](auto& r) { return r.p50Us[kept]; });
   PrintRow("heartbeat p50, new connection each (us)", agentRounds, floorRounds,
            [&](auto& r) { return r.p50Us[fresh]; });
-  const std::string keptRate = "commands/s, " + std::to_string(options.senders) + " senders, kept connections";
-  const std::string newRate = "commands/s, " + std::to_string(options.senders) + " senders, new connection each";
+  const std::string keptRate =
+      "commands/s, " + std::to_string(options.senders) + " senders, kept connections";
+  const std::string newRate =
+      "commands/s, " + std::to_string(options.senders) + " senders, new connection each";
   PrintRow(keptRate.c_str(), agentRounds, floorRounds, [&](auto& r) { return r.perSecond[kept]; });
   PrintRow(newRate.c_str(), agentRounds, floorRounds, [&](auto& r) { return r.perSecond[fresh]; });
   PrintRow("server CPU per command, kept connection (us)", agentRounds, floorRounds,
@@ -148,17 +157,16 @@ void MeasureAgainstFloor(const Target& agent, const Target& floor, const RoundOp
   for (const auto& r : floorRounds) failures += r.failures;
   std::printf("failed commands: %zu\n", failures);
 
-  auto ratio = [&](const std::function<double(const RoundFigures&)>& pick) {
-    const double f = MedianOf(floorRounds, pick);
-    return f > 0 ? MedianOf(agentRounds, pick) / f : 0;
-  };
-  const double newPerSecond = MedianOf(agentRounds, [&](auto& r) { return r.perSecond[fresh]; });
+  auto ratio = [&](const Pick& pick) { return SpreadOf(RoundRatios(agentRounds, floorRounds, pick)).median; };
+  const double newPerSecond =
+      SpreadOf(Picked(agentRounds, [&](auto& r) { return r.perSecond[fresh]; })).median;
   PrintGoal("new connection each: commands/s >= 0.9x the floor",
             ratio([&](auto& r) { return r.perSecond[fresh]; }) >= 0.9);
   PrintGoal("new connection each: commands/s >= 45,600 (1.2x the peer's 38,000)", newPerSecond >= 45600);
   PrintGoal("new connection each: server CPU per command <= 1.2x the floor",
             ratio([&](auto& r) { return r.cpuUsPerCommand[fresh]; }) <= 1.2);
-  PrintGoal("kept connections: commands/s >= 0.8x the floor", ratio([&](auto& r) { return r.perSecond[kept]; }) >= 0.8);
+  PrintGoal("kept connections: commands/s >= 0.8x the floor",
+            ratio([&](auto& r) { return r.perSecond[kept]; }) >= 0.8);
 }
 
 }  // namespace harlune::bench

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -25,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr std::size_t kProbeHeartbeats = 200;
+constexpr auto kProbeTime = std::chrono::seconds(30);
 
 struct Probe {
   double p99Ms = 0;
@@ -33,11 +35,12 @@ struct Probe {
 };
 
 // Heartbeats on new connections, one after another, until done() holds and at least
-// kProbeHeartbeats went out.
+// kProbeHeartbeats went out (or kProbeTime passed, for an agent that hardly answers).
 Probe ProbeHeartbeats(uint16_t port, const std::function<bool()>& done) {
   std::vector<double> samples;
   Probe probe;
-  while (samples.size() < kProbeHeartbeats || !done()) {
+  const auto until = Clock::now() + kProbeTime;
+  while ((samples.size() < kProbeHeartbeats && Clock::now() < until) || !done()) {
     const auto start = Clock::now();
     bool answered = false;
     try {
@@ -59,52 +62,30 @@ void PrintRow(const char* load, ServerProcess& agent, const Probe& probe, const 
               probe.failures, note);
 }
 
-// A raw socket that only connects (and maybe sends a little); closed with the object.
-class Peer {
- public:
-  explicit Peer(uint16_t port) {
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-      if (fd_ >= 0) close(fd_);
-      throw std::runtime_error("connect failed");
-    }
-  }
-  ~Peer() { close(fd_); }
-  Peer(const Peer&) = delete;
-  Peer& operator=(const Peer&) = delete;
-  int Descriptor() const { return fd_; }
-  void Send(const std::vector<uint8_t>& bytes) const { (void)send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-
- private:
-  int fd_ = -1;
-};
-
 void HalfFrames(ServerProcess& agent, uint16_t port, std::size_t peers) {
   std::vector<uint8_t> announce = {0xff, 0xff, 0x0f, 0x00, 0x01};  // 1 MiB - 1 announced, one byte sent
-  std::vector<std::unique_ptr<Peer>> held;
+  std::vector<std::unique_ptr<WireConnection>> held;
   for (std::size_t i = 0; i < peers; ++i) {
-    held.push_back(std::make_unique<Peer>(port));
+    held.push_back(std::make_unique<WireConnection>(port));
     held.back()->Send(announce);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the agent has read them all
   const Probe probe = ProbeHeartbeats(port, [] { return true; });
-  PrintRow(("half frames: " + std::to_string(peers) + " peers announce 1 MiB, send 1 byte").c_str(), agent, probe);
+  PrintRow(("half frames: " + std::to_string(peers) + " peers announce 1 MiB, send 1 byte").c_str(), agent,
+           probe);
 }
 
 void NeverReading(ServerProcess& agent, uint16_t port, std::size_t seconds) {
   std::atomic<bool> over{false};
   std::thread blaster([&] {
-    Peer peer(port);
+    WireConnection peer(port);
     std::vector<uint8_t> burst;
     for (int i = 0; i < 64; ++i) burst.insert(burst.end(), HeartbeatFrame().begin(), HeartbeatFrame().end());
     const auto end = Clock::now() + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
       pollfd writable{peer.Descriptor(), POLLOUT, 0};
-      if (poll(&writable, 1, 100) > 0) (void)send(peer.Descriptor(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (poll(&writable, 1, 100) > 0)
+        (void)send(peer.Descriptor(), burst.data(), burst.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     }
     over = true;
   });
@@ -119,8 +100,8 @@ void NeverReading(ServerProcess& agent, uint16_t port, std::size_t seconds) {
 
 // Holds the connections open; each one the agent closes is opened again at once.
 void IdleConnections(ServerProcess& agent, uint16_t port, std::size_t peers) {
-  std::vector<std::unique_ptr<Peer>> held;
-  for (std::size_t i = 0; i < peers; ++i) held.push_back(std::make_unique<Peer>(port));
+  std::vector<std::unique_ptr<WireConnection>> held;
+  for (std::size_t i = 0; i < peers; ++i) held.push_back(std::make_unique<WireConnection>(port));
   std::atomic<bool> over{false};
   std::atomic<std::size_t> reopened{0};
   std::thread keeper([&] {
@@ -131,7 +112,7 @@ void IdleConnections(ServerProcess& agent, uint16_t port, std::size_t peers) {
       for (std::size_t i = 0; i < held.size(); ++i) {
         if (watched[i].revents == 0) continue;
         try {
-          held[i] = std::make_unique<Peer>(port);
+          held[i] = std::make_unique<WireConnection>(port);
           ++reopened;
         } catch (const std::runtime_error&) {
         }
@@ -173,7 +154,8 @@ class SilentServer {
 
 void VersionBehindHangingChecks(uint16_t port, std::size_t checks) {
   SilentServer silent;
-  const std::vector<uint8_t> website = WebsiteFrame("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
+  const std::vector<uint8_t> website =
+      WebsiteFrame("http://127.0.0.1:" + std::to_string(silent.Port()) + "/");
   std::vector<std::unique_ptr<WireConnection>> waiting;
   for (std::size_t i = 0; i < checks; ++i) {
     waiting.push_back(std::make_unique<WireConnection>(port));
@@ -195,6 +177,39 @@ void VersionBehindHangingChecks(uint16_t port, std::size_t checks) {
                 static_cast<long long>(kAnswerLimit.count()));
 }
 
+// Bad frames by the hundred thousand with logging on: how much the log grows.
+void JunkFlood(ServerProcess& agent, uint16_t port, std::size_t connections) {
+  if (!ExchangeOnNewConnection(port, EnableLoggingFrame()))
+    throw std::runtime_error("Logging could not be switched on");
+  const std::filesystem::path log = agent.StateDirectory() / "Harlune Agent.log";
+  const auto sizeBefore = std::filesystem::file_size(log);
+  constexpr std::size_t kThreads = 8;
+  const std::vector<uint8_t> junk = {3, 0, 0, 0, 'G', 'E', 'T'};
+  std::atomic<std::size_t> sent{0};
+  const auto start = Clock::now();
+  const auto end = start + std::chrono::seconds(10);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, source = static_cast<uint8_t>(2 + t)] {
+      while (sent < connections && Clock::now() < end) {
+        try {
+          WireConnection connection(port, source);
+          connection.Send(junk);
+          connection.ReadAnswer();  // the agent closes it
+          ++sent;
+        } catch (const std::runtime_error&) {
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // the last summary line
+  const auto grown = std::filesystem::file_size(log) - sizeBefore;
+  const std::string load = "junk: " + std::to_string(sent.load()) + " bad frames in " +
+                           std::to_string(static_cast<int>(seconds + 0.5)) + " s, logging on";
+  std::printf("%-56s %8.1f KB log growth\n", load.c_str(), static_cast<double>(grown) / 1024.0);
+}
+
 }  // namespace
 
 void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptions& options) {
@@ -207,6 +222,7 @@ void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptio
   NeverReading(agent, port, options.neverReadingSeconds);
   agent.ResetPeak();
   IdleConnections(agent, port, options.idlePeers);
+  JunkFlood(agent, port, options.junkConnections);
   VersionBehindHangingChecks(port, options.hangingChecks);
 }
 

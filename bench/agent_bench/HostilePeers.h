@@ -15,6 +15,7 @@ struct HostileOptions {
   std::size_t neverReadingSeconds = 15;  // one peer sends heartbeats and reads nothing
   std::size_t idlePeers = 1020;          // held open, and opened again when closed
   std::size_t hangingChecks = 32;        // website checks of a server that never answers
+  std::size_t junkConnections = 130000;  // with logging on, each sends a bad frame; at most 10 s
 };
 
 void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptions& options);

@@ -99,7 +99,9 @@ ServerProcess::Resident ServerProcess::ResidentMemory() const {
   return resident;
 }
 
-void ServerProcess::ResetPeak() const { std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5"; }
+void ServerProcess::ResetPeak() const {
+  std::ofstream("/proc/" + std::to_string(pid_) + "/clear_refs") << "5";
+}
 
 std::chrono::microseconds ServerProcess::CpuTime() const {
   std::ifstream file("/proc/" + std::to_string(pid_) + "/stat");

@@ -15,8 +15,8 @@ namespace harlune::bench {
 struct ServerLaunch {
   std::filesystem::path program;
   std::vector<std::string> arguments;
-  std::vector<int> cores;        // empty: wherever the scheduler puts it
-  long descriptorLimit = 0;      // 0: this process's limit
+  std::vector<int> cores;    // empty: wherever the scheduler puts it
+  long descriptorLimit = 0;  // 0: this process's limit
 };
 
 class ServerProcess {
@@ -28,6 +28,7 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
 
   pid_t Pid() const { return pid_; }
+  const std::filesystem::path& StateDirectory() const { return stateDirectory_; }
   bool Running();
   // Resident memory in kB, from /proc/<pid>/status.
   struct Resident {

@@ -32,7 +32,14 @@ messaging::Document JobDocument(int32_t jobType) {
 }
 
 std::vector<uint8_t> RequestFrame(int32_t commandId, const messaging::Document& document) {
-  return messaging::EncodeFrame(messaging::FrameKind::Request, 1, commandId, proto::ProfileIdentifier(), document);
+  return messaging::EncodeFrame(messaging::FrameKind::Request, 1, commandId, proto::ProfileIdentifier(),
+                                document);
+}
+
+std::vector<uint8_t> ActionFrame(int32_t commandId) {
+  messaging::Document document;
+  document.SetInt(proto::kParameterGroup, proto::key::AgentId, 1);
+  return RequestFrame(commandId, document);
 }
 
 }  // namespace
@@ -43,11 +50,9 @@ const std::vector<uint8_t>& HeartbeatFrame() {
   return frame;
 }
 
-std::vector<uint8_t> VersionFrame() {
-  messaging::Document document;
-  document.SetInt(proto::kParameterGroup, proto::key::AgentId, 1);
-  return RequestFrame(proto::cmd::GetAgentVersion, document);
-}
+std::vector<uint8_t> VersionFrame() { return ActionFrame(proto::cmd::GetAgentVersion); }
+
+std::vector<uint8_t> EnableLoggingFrame() { return ActionFrame(proto::cmd::EnableLogging); }
 
 std::vector<uint8_t> WebsiteFrame(const std::string& address) {
   messaging::Document document = JobDocument(proto::jobtype::Website);

@@ -14,8 +14,10 @@ inline constexpr auto kAnswerLimit = std::chrono::seconds(10);
 
 // A heartbeat job command (id 13 with all fourteen job keys) as it goes on the wire.
 const std::vector<uint8_t>& HeartbeatFrame();
-// The same for command 101 (version), and for a website check of the given address.
+// The same for command 101 (version), 102 (logging on), and for a website check of the given
+// address.
 std::vector<uint8_t> VersionFrame();
+std::vector<uint8_t> EnableLoggingFrame();
 std::vector<uint8_t> WebsiteFrame(const std::string& address);
 
 // A connected socket to 127.0.0.1:port; closed with the object. A read waits at most

@@ -1,9 +1,12 @@
 #pragma once
-// The Firebird client's own calls, without the database layer: statements run immediately with
-// their values in the text, and the plan the optimizer chose for a statement.
+// The Firebird client's own calls, without the database layer: statements parsed and run at once
+// with their values in the text, a query's rows fetched into raw buffers, and the plan the
+// optimizer chose for a statement. These are the floors the console's database path is measured
+// against.
 
 #include <ibase.h>
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -30,6 +33,46 @@ class RawClient {
   void Exec(const std::string& sql) {
     Check(isc_dsql_execute_immediate(status_, &db_, &tr_, 0, sql.c_str(), 3, nullptr));
   }
+  // One statement parsed, run and committed: the least the console's rule of one statement and
+  // one commit per operation can cost.
+  void ExecCommitted(const std::string& sql) {
+    Start();
+    Exec(sql);
+    Commit();
+  }
+
+  // Prepares the query, fetches every row into buffers of the described sizes, commits; returns
+  // the number of rows.
+  std::size_t FetchAll(const std::string& sql) {
+    Start();
+    isc_stmt_handle statement = 0;
+    Check(isc_dsql_allocate_statement(status_, &db_, &statement));
+    std::vector<std::int64_t> area = Descriptor(1);
+    auto* output = reinterpret_cast<XSQLDA*>(area.data());
+    Check(isc_dsql_prepare(status_, &tr_, &statement, 0, sql.c_str(), 3, output));
+    if (output->sqld > output->sqln) {
+      const short columns = output->sqld;
+      area = Descriptor(columns);
+      output = reinterpret_cast<XSQLDA*>(area.data());
+      Check(isc_dsql_describe(status_, &statement, SQLDA_VERSION1, output));
+    }
+    std::vector<std::vector<char>> data(static_cast<std::size_t>(output->sqld));
+    std::vector<short> nulls(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i) {
+      XSQLVAR& var = output->sqlvar[i];
+      data[i].resize(static_cast<std::size_t>(var.sqllen) + sizeof(short));  // room for a VARCHAR's length
+      var.sqldata = data[i].data();
+      var.sqlind = &nulls[i];
+    }
+    Check(isc_dsql_execute(status_, &tr_, &statement, SQLDA_VERSION1, nullptr));
+    std::size_t rows = 0;
+    ISC_STATUS fetched = 0;
+    while ((fetched = isc_dsql_fetch(status_, &statement, SQLDA_VERSION1, output)) == 0) ++rows;
+    if (fetched != 100) Check(fetched);
+    isc_dsql_free_statement(status_, &statement, DSQL_drop);
+    Commit();
+    return rows;
+  }
 
   // The optimizer's plan for a statement, prepared and never run.
   std::string Plan(const std::string& sql) {
@@ -51,6 +94,14 @@ class RawClient {
   }
 
  private:
+  // Zeroed, aligned room for a descriptor of `columns` columns.
+  static std::vector<std::int64_t> Descriptor(short columns) {
+    std::vector<std::int64_t> area((XSQLDA_LENGTH(columns) + sizeof(std::int64_t) - 1) / sizeof(std::int64_t));
+    auto* descriptor = reinterpret_cast<XSQLDA*>(area.data());
+    descriptor->version = SQLDA_VERSION1;
+    descriptor->sqln = columns;
+    return area;
+  }
   static void AddDpb(std::vector<char>& dpb, char item, const std::string& value) {
     dpb.push_back(item);
     dpb.push_back(static_cast<char>(value.size()));

@@ -1,6 +1,7 @@
-// Figures of the result path on the embedded engine with forced writes on: 10,000 answers through
+// Figures of the result path on the embedded engine with forced writes on: answers through
 // HandleJobResult (result row, alarm test, notification decision, job update), answers per second
-// and latency, beside the raw client's insert-and-commit rate in the same run.
+// and latency, beside its floor in alternating rounds of the same run: per answer, the raw
+// client's insert of the result row and update of the job row, each parsed afresh and committed.
 
 #include <algorithm>
 #include <array>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/common/OperationBatch.h"
+#include "bench/common/RoundTable.h"
+#include "bench/db_bench/FloorStatements.h"
+#include "bench/db_bench/PinnedEmbeddedConsole.h"
 #include "bench/db_bench/RawClient.h"
 #include "console/core/JobResultHandler.h"
 #include "console/core/LogList.h"
@@ -17,14 +22,11 @@
 
 namespace {
 
-using harlune::bench::Clock;
-using harlune::bench::Ms;
-using harlune::bench::Percentile;
 using harlune::core::TJobResultRec;
 using harlune::model::TDBInterface;
 
-constexpr int kAnswers = 10'000;
-constexpr int kRawInserts = 2'000;
+constexpr int kRounds = 20;
+constexpr int kAnswersPerBatch = 100;
 constexpr int kJobs = 100;
 
 // The job types the answers rotate through, each with its value field.
@@ -57,12 +59,6 @@ class NullView : public harlune::core::TJobResultView {
   int32_t SelectedJobId() const override { return -1; }
 };
 
-void Print(const char* label, const std::vector<double>& latencies, double seconds) {
-  std::printf("%-50s %8.0f /s   p50 %6.2f ms   p99 %6.2f ms   max %7.2f ms   (%zu)\n", label,
-              static_cast<double>(latencies.size()) / seconds, Percentile(latencies, 0.5),
-              Percentile(latencies, 0.99), *std::max_element(latencies.begin(), latencies.end()), latencies.size());
-}
-
 // kJobs jobs with default alarm rules, every tenth notifying two users.
 void AddJobs(TDBInterface& db) {
   for (const char* name : {"ann", "bob"}) {
@@ -94,63 +90,67 @@ void AddJobs(TDBInterface& db) {
   db.LoadAlarms();
 }
 
+// The answers the jobs get in turn, numbered on over the batches.
+class TAnswerSequence {
+ public:
+  explicit TAnswerSequence(const TDBInterface& db) {
+    for (int i = 0; i < db.JobList.Count(); ++i) {
+      JobIds.push_back(db.JobList.GetItem(i).Id);
+      JobTypes.push_back(db.JobList.GetItem(i).JobType);
+    }
+  }
+  TJobResultRec Next() {
+    const std::size_t job = Count % JobIds.size();
+    TJobResultRec rec;
+    rec.JobId = JobIds[job];
+    rec.JobType = JobTypes[job];
+    const auto kind = std::find_if(kKinds.begin(), kKinds.end(),
+                                   [&](const TAnswerKind& k) { return k.JobType == rec.JobType; });
+    // Every seventh answer of a job fails its rule, so outcomes change and alarms and notifications occur.
+    const bool fail = (Count / JobIds.size()) % 7 == 3;
+    rec.*(kind->Field) = AnswerValue(rec.JobType, fail);
+    if (rec.JobType == 6) rec.DiskSize = 100'000;
+    ++Count;
+    return rec;
+  }
+  int32_t JobIdAt(std::size_t n) const { return JobIds[n % JobIds.size()]; }
+
+ private:
+  std::vector<int32_t> JobIds;
+  std::vector<int32_t> JobTypes;
+  std::size_t Count = 0;
+};
+
 int Run() {
-  const harlune::bench::ScratchFolder folder("harlune-result-bench");
-  const std::string path = harlune::bench::PrepareEmbeddedConsole(folder);
-  TDBInterface db("HarluneAdmin");
-  db.CreateOrUpgradeDatabase(true);  // forced writes, the engine's default
-  db.Connect();
+  harlune::bench::TPinnedEmbeddedConsole console("harlune-result-bench");
+  TDBInterface& db = console.DB;
   AddJobs(db);
-  std::printf("Embedded Firebird, forced writes on, database %s\n", path.c_str());
+  console.PrintHeading();
   std::printf("%d jobs (types 1, 6, 8, 9, 13, 16) with alarm rules, every tenth notifying 2 users\n\n", kJobs);
 
   harlune::model::THLAdminCB settings;
   harlune::core::TLogList log(settings, harlune::model::TDateTimeTextContext::System());
   NullView view;
   harlune::core::TJobResultHandler handler(db, harlune::model::Now, log, view);
+  harlune::bench::RawClient raw(console.Path);
+  TAnswerSequence answers(db);
+  std::size_t floorAnswers = 0;
 
-  std::vector<int32_t> jobIds;
-  std::vector<int32_t> jobTypes;
-  for (int i = 0; i < db.JobList.Count(); ++i) {
-    jobIds.push_back(db.JobList.GetItem(i).Id);
-    jobTypes.push_back(db.JobList.GetItem(i).JobType);
-  }
-  std::vector<double> latencies;
-  latencies.reserve(kAnswers);
-  const auto start = Clock::now();
-  for (int i = 0; i < kAnswers; ++i) {
-    const auto job = static_cast<std::size_t>(i) % jobIds.size();
-    TJobResultRec rec;
-    rec.JobId = jobIds[job];
-    rec.JobType = jobTypes[job];
-    const auto kind = std::find_if(kKinds.begin(), kKinds.end(),
-                                   [&](const TAnswerKind& k) { return k.JobType == rec.JobType; });
-    // Every seventh answer of a job fails its rule, so outcomes change and alarms and notifications occur.
-    const bool fail = (i / static_cast<int>(jobIds.size())) % 7 == 3;
-    rec.*(kind->Field) = AnswerValue(rec.JobType, fail);
-    if (rec.JobType == 6) rec.DiskSize = 100'000;
-    const auto before = Clock::now();
-    handler.HandleJobResult(rec);
-    latencies.push_back(Ms(Clock::now() - before));
-  }
-  Print("HandleJobResult (result row + job update, commits)", latencies, Ms(Clock::now() - start) / 1000.0);
-
-  harlune::bench::RawClient raw(path);
-  std::vector<double> raw_latencies;
-  raw_latencies.reserve(kRawInserts);
-  const auto rawStart = Clock::now();
-  for (int i = 0; i < kRawInserts; ++i) {
-    const auto before = Clock::now();
-    raw.Start();
-    raw.Exec(
-        "insert into HLResults (AgentOK,Deleted,CPUUseage,DaysUptime,DiskSize,DiskSpaceLeft,FileAge,FileExists,"
-        "FileSize,FolderSize,HotfixIsInstalled,JobId,JobResultType,JobType,LastRunTime,MemoryUseage,PingAttempts,"
-        "ProcessIsRunning,ServiceIsRunning,WebsiteResponded,PingResultType) VALUES ('T','F',-1,-1,-1,1234,-1,'F',"
-        "-1,-1,2,999998,0,6,CURRENT_TIMESTAMP,-1,-1,2,2,'F',2)");
-    raw.Commit();
-    raw_latencies.push_back(Ms(Clock::now() - before));
-  }
-  Print("raw client insert + commit (one result row)", raw_latencies, Ms(Clock::now() - rawStart) / 1000.0);
+  harlune::bench::TRoundTable table(
+      "HandleJobResult beside the raw client's result insert + commit and job update + commit per answer, " +
+          std::to_string(kAnswersPerBatch) + " answers a batch",
+      harlune::bench::RateFigures("answers"));
+  table.Run(
+      kRounds,
+      [&] {
+        return harlune::bench::OperationBatch(kAnswersPerBatch, [&] {
+          // The rows the console's answers update too; its next update writes every column again.
+          raw.ExecCommitted(harlune::bench::RawResultInsert());
+          raw.ExecCommitted(harlune::bench::RawJobUpdate(answers.JobIdAt(floorAnswers++)));
+        });
+      },
+      [&] { return harlune::bench::OperationBatch(kAnswersPerBatch, [&] { handler.HandleJobResult(answers.Next()); }); });
+  table.Print();
 
   const int alarms = db.AlarmList.Count();
   harlune::model::THLNotificationList pending;

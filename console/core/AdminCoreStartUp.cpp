@@ -6,6 +6,7 @@
 #include "console/core/AdminCoreResultView.h"
 #include "console/core/AdminTexts.h"
 #include "console/core/DefaultAlarmRule.h"
+#include "console/core/MainThreadQueue.h"
 #include "console/core/NotificationThread.h"
 #include "console/model/AsciiCase.h"
 #include "console/model/DatabaseInUse.h"
@@ -58,8 +59,8 @@ void TAdminCore::RunStartUp() {
   ResultHandler = std::make_unique<TJobResultHandler>(*DBInterface, Options.Clock, *Log, *ResultView);
   messaging::SenderOptions senderOptions;
   senderOptions.profileId = protocol::ProfileIdentifier();
-  senderOptions.executor = [this](std::function<void()> completion) {
-    QMetaObject::invokeMethod(this, std::move(completion), Qt::QueuedConnection);
+  senderOptions.executor = [queue = new TMainThreadQueue(this)](std::function<void()> completion) {
+    queue->Post(std::move(completion));
   };
   Sender = std::make_unique<messaging::Sender>(std::move(senderOptions));
   LoggedInUser = model::THLUser();

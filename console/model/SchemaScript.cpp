@@ -1,6 +1,7 @@
 #include "console/model/SchemaScript.h"
 
 #include <cctype>
+#include <string_view>
 
 #include "console/model/AsciiCase.h"
 #include "platform/database/Query.h"
@@ -31,6 +32,29 @@ bool CatalogueHas(database::Transaction& transaction, const char* sql,
   query.Close();
   transaction.Commit();
   return found;
+}
+
+// The count of catalogue rows for an object of the kind; nullptr for None.
+const char* CatalogueQuery(TSchemaObject::TKind kind) {
+  using TKind = TSchemaObject::TKind;
+  switch (kind) {
+    case TKind::None:
+      return nullptr;
+    case TKind::Column:
+      return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND RDB$FIELD_NAME = :Name";
+    case TKind::Generator:
+      return "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name";
+    case TKind::Table:
+      return "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :TableName";
+    case TKind::PrimaryKey:
+      return "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :TableName AND "
+             "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'";
+    case TKind::Index:
+      return "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Name";
+    case TKind::Trigger:
+      return "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :Name";
+  }
+  return nullptr;
 }
 
 void RunStatement(database::Transaction& transaction, const TSchemaStatement& statement) {
@@ -66,34 +90,13 @@ void RunSchemaScript(database::Transaction& transaction, const TSchemaScript& sc
 }
 
 bool SchemaObjectExists(database::Transaction& transaction, const TSchemaObject& object) {
-  using TKind = TSchemaObject::TKind;
-  switch (object.Kind) {
-    case TKind::None:
-      return false;
-    case TKind::Column:
-      return CatalogueHas(transaction,
-                          "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND "
-                          "RDB$FIELD_NAME = :Name",
-                          {{"TableName", object.Table}, {"Name", object.Name}});
-    case TKind::Generator:
-      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name",
-                          {{"Name", object.Name}});
-    case TKind::Table:
-      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :TableName",
-                          {{"TableName", object.Table}});
-    case TKind::PrimaryKey:
-      return CatalogueHas(transaction,
-                          "SELECT COUNT(*) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :TableName AND "
-                          "RDB$CONSTRAINT_TYPE = 'PRIMARY KEY'",
-                          {{"TableName", object.Table}});
-    case TKind::Index:
-      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$INDICES WHERE RDB$INDEX_NAME = :Name",
-                          {{"Name", object.Name}});
-    case TKind::Trigger:
-      return CatalogueHas(transaction, "SELECT COUNT(*) FROM RDB$TRIGGERS WHERE RDB$TRIGGER_NAME = :Name",
-                          {{"Name", object.Name}});
-  }
-  return false;
+  const char* sql = CatalogueQuery(object.Kind);
+  if (sql == nullptr) return false;
+  std::vector<std::pair<const char*, std::string>> params;
+  const std::string_view text(sql);
+  if (text.find(":TableName") != std::string_view::npos) params.emplace_back("TableName", object.Table);
+  if (text.find(":Name") != std::string_view::npos) params.emplace_back("Name", object.Name);
+  return CatalogueHas(transaction, sql, params);
 }
 
 }  // namespace harlune::model

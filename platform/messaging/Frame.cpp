@@ -33,7 +33,15 @@ class Writer {
   void Unsigned(uint64_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
   }
-  std::vector<uint8_t> out_ = std::vector<uint8_t>(kFrameHeaderBytes, 0);
+  std::vector<uint8_t> out_ = Reserved();
+
+  // Room for a typical command at once, so that a frame is not copied while it grows.
+  static std::vector<uint8_t> Reserved() {
+    std::vector<uint8_t> out;
+    out.reserve(512);
+    out.resize(kFrameHeaderBytes, 0);
+    return out;
+  }
 };
 
 class Reader {

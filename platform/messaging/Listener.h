@@ -50,9 +50,9 @@ struct ListenerOptions {
   std::size_t ioThreads = 2;                // threads that read, write and run Inline handlers
   std::size_t maxFrameBytes = 1024 * 1024;  // larger frames close their connection
   std::size_t maxRequestsInFlight = 64;     // per connection; reading pauses beyond it
-  std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while its unsent answers exceed it
+  std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while more waits unsent
   std::size_t maxConnections = 4096;        // at most; fewer when the descriptor limit is lower
-  int idleTimeoutMs = 30000;                // a connection that sends nothing for this long is closed
+  int idleTimeoutMs = 30000;                // a connection that sends no whole frame this long is closed
   LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };
 

@@ -18,14 +18,13 @@ Answer RunHandler(ListenerServer& server, const HandlerEntry& entry, Frame reque
   }
   // The sender keeps its own "Parameter" group, so the answer leaves it out.
   message.document.RemoveGroup(protocol::kParameterGroup);
-  Frame reply{FrameKind::Answer, request.requestId, request.commandId, server.Options().profileId,
-              std::move(message.document)};
-  std::vector<uint8_t> bytes = EncodeFrame(reply);
+  const std::string& profileId = server.Options().profileId;
+  std::vector<uint8_t> bytes =
+      EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, message.document);
   if (bytes.size() - kFrameHeaderBytes > server.Options().maxFrameBytes) {
     server.Log("Answer to command " + std::to_string(request.commandId) +
                " exceeds the frame size limit; sent without its document");
-    reply.document = Document();
-    bytes = EncodeFrame(reply);
+    bytes = EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, Document());
   }
   return {std::move(bytes), std::move(message.afterAnswer)};
 }
@@ -66,7 +65,8 @@ void ListenerConnection::CloseLogged(ConnectionLine kind, const std::string& why
 
 // Reading stops while the peer leaves too many answers unread, and resumes as they drain.
 bool ListenerConnection::CanDeliver() {
-  return inFlight_ < server_.Options().maxRequestsInFlight && UnsentBytes() <= server_.Options().maxUnsentBytes;
+  return inFlight_ < server_.Options().maxRequestsInFlight &&
+         UnsentBytes() <= server_.Options().maxUnsentBytes;
 }
 
 void ListenerConnection::OnFrame(Frame frame) {
@@ -103,8 +103,8 @@ void ListenerConnection::OnFrame(Frame frame) {
 }
 
 void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std::string& why) {
-  server_.LogConnection(ConnectionLine::Rejected, "Request for command " + std::to_string(request.commandId) + " from " + PeerText() +
-                        " rejected: " + why);
+  server_.LogConnection(ConnectionLine::Rejected, "Request for command " + std::to_string(request.commandId) +
+                                                      " from " + PeerText() + " rejected: " + why);
   Write(EncodeFrame(Frame{kind, request.requestId, request.commandId, server_.Options().profileId, {}}));
 }
 
@@ -126,7 +126,8 @@ void ListenerConnection::Deliver(Answer answer) {
 
 void ListenerConnection::OnEnd(ChannelEnd end, const std::string& description) {
   if (end != ChannelEnd::Closed)
-    server_.LogConnection(ConnectionLine::BadInput, "ListenerConnection from " + PeerText() + " closed: " + description);
+    server_.LogConnection(ConnectionLine::BadInput,
+                          "ListenerConnection from " + PeerText() + " closed: " + description);
   Finish();
 }
 
@@ -138,12 +139,13 @@ void ListenerConnection::OnIdleLimit() {
   const char* what = UnsentBytes() > 0 ? "answers left unread"
                      : MidFrame()      ? "frame left unfinished"
                                        : "nothing received";
-  CloseLogged(ConnectionLine::Idle, std::string(what) + " for " + std::to_string(server_.Options().idleTimeoutMs) + " ms");
+  CloseLogged(ConnectionLine::Idle,
+              std::string(what) + " for " + std::to_string(server_.Options().idleTimeoutMs) + " ms");
 }
 
 void ListenerConnection::CloseToMakeRoom(std::size_t maxConnections) {
   CloseLogged(ConnectionLine::MadeRoom, "the longest idle of " + std::to_string(maxConnections) +
-              " connections, closed to make room for a new one");
+                                            " connections, closed to make room for a new one");
 }
 
 }  // namespace harlune::messaging

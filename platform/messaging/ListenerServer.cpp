@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <stdexcept>
 
-
 namespace harlune::messaging {
 
 namespace {
@@ -52,7 +51,8 @@ ListenerServer::ListenerServer(const ListenerOptions& options, const HandlerTabl
       pool_(std::max<std::size_t>(options.workerThreads, 1)) {
   const std::size_t threads = std::max<std::size_t>(options.ioThreads, 1);
   const std::size_t perThread = ConnectionCap(options.maxConnections) / threads;
-  for (std::size_t i = 0; i < threads; ++i) ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, perThread));
+  for (std::size_t i = 0; i < threads; ++i)
+    ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, perThread));
 }
 
 ListenerServer::~ListenerServer() { Stop(); }

@@ -34,7 +34,8 @@ void LogSummary::Flush() {
 
 void LogSummary::Write(Kind& kind, const std::string& line, Clock::time_point now) {
   std::string text = line;
-  if (kind.held > 0) text += " (and " + std::to_string(kind.held) + " more such lines in the last second, left out)";
+  if (kind.held > 0)
+    text += " (and " + std::to_string(kind.held) + " more such lines in the last second, left out)";
   kind.held = 0;
   kind.latest.clear();
   kind.lastWritten = now;

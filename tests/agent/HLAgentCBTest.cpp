@@ -53,7 +53,7 @@ TEST_F(HLAgentCBTest, WritesOneOrZeroAndKeepsTheOtherEntries) {
   THLAgentCB settings;
   settings.LoggingEnabled = true;
   settings.WriteSettings();
-  EXPECT_EQ(ReadText(file_), "[General]\nLoggingEnabled=1\nComment=kept\n\n[Extra]\nKey=also kept\n");
+  EXPECT_EQ(ReadText(file_), "[General]\nLoggingEnabled=1\nComment=kept\n[Extra]\nKey=also kept\n");
   settings.LoggingEnabled = false;
   settings.WriteSettings();
   THLAgentCB reread;

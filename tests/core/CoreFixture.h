@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -134,7 +135,7 @@ class CoreFixture : public ::testing::Test {
   agent::test::ScopedEnv state_{"STATE_DIRECTORY", agentFolder_.path().string()};
   std::unique_ptr<ConsoleDatabase> console_;
   std::unique_ptr<agent::THarluneAgentDaemon> agent_;
-  int agentStops_ = 0;
+  std::atomic<int> agentStops_ = 0;  // counted on the agent's thread
   model::TDateTime now_ = 0;
   ScriptedPrompts prompts_;
   RecordingView view_;

@@ -122,7 +122,8 @@ TEST(ListenerHostilePeers, EachIsHeldOffAndTheListenerServesOn) {
     c.tune(options);
     Listener listener(std::move(options));
     listener.RegisterHandler(
-        kHeartbeat, [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
+        kHeartbeat,
+        [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
         Dispatch::Inline);
     listener.Start("127.0.0.1", "0");
     ResetPeakResident();
