@@ -22,7 +22,7 @@ void TAdminCore::RunDueJobs() {
   JobPass.emplace();
   const model::THLJobList& jobs = DBInterface->JobList;
   JobPass->JobIds.reserve(static_cast<std::size_t>(jobs.Count()));
-  for (int32_t i = 0; i < jobs.Count(); ++i) JobPass->JobIds.push_back(jobs.GetItem(i).Id);
+  for (const model::THLJob& job : jobs) JobPass->JobIds.push_back(job.Id);
   ContinueJobPass();
 }
 
@@ -70,7 +70,7 @@ void TAdminCore::EndJobPass() {
 }
 
 void TAdminCore::SkipJob(const model::THLJob& job) {
-  Log->AddJobLogEntry(2, job.JobType, false, text::SkippingJob(job.Name));
+  Log->AddJobLogEntry(kLogNotice, job.JobType, false, text::SkippingJob(job.Name));
   model::THLJob copy;
   DBInterface->GetJobFromList(job.Id, copy);
   copy.NextRunTime = Options.Clock() + kOneMinute;
@@ -79,7 +79,7 @@ void TAdminCore::SkipJob(const model::THLJob& job) {
 }
 
 void TAdminCore::SendJob(const model::THLJob& job) {
-  Log->AddJobLogEntry(0, job.JobType, true, job.Name);
+  Log->AddJobLogEntry(kLogSent, job.JobType, true, job.Name);
   messaging::CommandMessage message = BuildJobCommand(job);
   const int32_t jobId = job.Id;
   const int32_t jobType = job.JobType;
@@ -104,10 +104,7 @@ model::THLJob* TAdminCore::CachedJob(int32_t jobId, std::size_t likelyIndex) {
     model::THLJob& likely = jobs.GetItem(static_cast<int32_t>(likelyIndex));
     if (likely.Id == jobId) return &likely;
   }
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    if (jobs.GetItem(i).Id == jobId) return &jobs.GetItem(i);
-  }
-  return nullptr;
+  return jobs.FindById(jobId);
 }
 
 void TAdminCore::ClearRunning(int32_t jobId) { DBInterface->SetJobRunning(jobId, false); }

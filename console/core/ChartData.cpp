@@ -69,15 +69,11 @@ std::string HundredthsText(int64_t hundredths, char decimalSeparator) {
 }
 
 const model::THLJob* FindCachedJob(const model::THLJobList& jobs, int32_t jobId) {
-  for (int32_t i = 0; i < jobs.Count(); ++i)
-    if (jobs.GetItem(i).Id == jobId) return &jobs.GetItem(i);
-  return nullptr;
+  return jobs.FindById(jobId);
 }
 
 const model::THLAlarmRule* FindFirstRuleOfJob(const model::THLAlarmRuleList& rules, int32_t jobId) {
-  for (int32_t i = 0; i < rules.Count(); ++i)
-    if (rules.GetItem(i).JobId == jobId) return &rules.GetItem(i);
-  return nullptr;
+  return rules.FindFirst([jobId](const model::THLAlarmRule& rule) { return rule.JobId == jobId; });
 }
 
 bool JobHasCharts(const model::THLJob* cachedJob) {
@@ -199,7 +195,7 @@ TResultSamples SamplesOf(int32_t builderType, const model::THLResultList& result
   TResultSamples samples;
   samples.JobType = builderType;
   samples.Samples.reserve(static_cast<std::size_t>(results.Count()));
-  for (int32_t i = 0; i < results.Count(); ++i) samples.Samples.push_back(SampleOf(builderType, results.GetItem(i)));
+  for (const model::THLResult& result : results) samples.Samples.push_back(SampleOf(builderType, result));
   return samples;
 }
 

@@ -141,7 +141,7 @@ std::string JobDialogCaption(int mode) {
 std::vector<std::string> AgentItems(const model::THLAgentList& agents) {
   std::vector<std::string> items;
   items.reserve(static_cast<std::size_t>(agents.Count()));
-  for (int32_t i = 0; i < agents.Count(); ++i) items.push_back(model::UpperAsciiLetters(agents.GetItem(i).AgentName));
+  for (const model::THLAgent& agent : agents) items.push_back(model::UpperAsciiLetters(agent.AgentName));
   return items;
 }
 

@@ -46,8 +46,8 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
     model::THLNotificationList pending;
     db.LoadNotifications(pending);
     const TMailServer server(settings);
-    for (int32_t i = 0; i < pending.Count() && !stop; ++i) {
-      const model::THLNotification& row = pending.GetItem(i);
+    for (const model::THLNotification& row : pending) {
+      if (stop) break;
       model::THLJob job;
       db.GetJobFromList(row.JobId, job);
       model::THLUser user;
