@@ -99,11 +99,6 @@ bool THLNotificationThread::RunUnderway() const {
   return Underway;
 }
 
-bool THLNotificationThread::WaitForRun(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(Mutex);
-  return RunEnded.wait_for(lock, timeout, [this] { return !Underway; });
-}
-
 TNotificationRunOutcome THLNotificationThread::LastOutcome() const {
   std::lock_guard lock(Mutex);
   return Outcome;
@@ -114,7 +109,6 @@ void THLNotificationThread::Execute() {
   std::lock_guard lock(Mutex);
   Outcome = std::move(outcome);
   Underway = false;
-  RunEnded.notify_all();
 }
 
 }  // namespace harlune::core
