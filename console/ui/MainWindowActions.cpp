@@ -5,7 +5,6 @@
 #include <QToolButton>
 
 #include "console/core/AdminTexts.h"
-#include "console/core/DefaultAlarmRule.h"
 #include "console/core/DialogCheck.h"
 #include "console/core/ListTexts.h"
 #include "console/ui/ActionImages.h"
@@ -87,19 +86,7 @@ void TfrmMain::RunAction(TTimerPause pause, const std::function<void()>& work) {
 }
 
 void TfrmMain::StoreNewJob(const model::THLJob& job, bool selectIt) {
-  model::TDBInterface& db = *AdminCore->DBInterface;
-  if (db.JobNameExists(job.Name)) {
-    ActionDialogs.Inform(kJobExistsCaption, kJobExistsText);
-    return;
-  }
-  db.AddJob(job);
-  AdminCore->RefreshJobs();
-  const int32_t jobId = db.GetJobIdByName(job.Name);  // the insert does not report the new Id
-  if (selectIt) AdminCore->SelectJob(jobId);
-  model::THLAlarmRule rule;
-  core::FillDefaultAlarmRule(job.JobType, jobId, *AdminCore->Settings, rule);
-  db.AddAlarmRule(rule);
-  AdminCore->RefreshAlarmRules();
+  if (!AdminCore->StoreNewJob(job, selectIt)) ActionDialogs.Inform(kJobExistsCaption, kJobExistsText);
 }
 
 void TfrmMain::actAddJobExecute() {

@@ -1,5 +1,4 @@
 // The actions of the side lists: alarm rules, alarms, agents, users and filters.
-#include "console/core/DefaultAlarmRule.h"
 #include "console/core/DialogCheck.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
@@ -78,17 +77,10 @@ void TfrmMain::ConnectListActionHandlers() {
 
 void TfrmMain::actAddAlarmRuleExecute() {
   RunAction(TTimerPause::None, [this] {
-    model::TDBInterface& db = *AdminCore->DBInterface;
-    if (db.AlarmRuleExistsForJob(AdminCore->SelectedJobId)) {
+    if (!AdminCore->AddDefaultAlarmRule(AdminCore->SelectedJobId)) {
       ActionDialogs.Inform("Alarm Rule already exists", "An Alarm Rule already exists for this Job");
       return;
     }
-    model::THLJob job;
-    db.GetJob(AdminCore->SelectedJobId, job);
-    model::THLAlarmRule rule;
-    core::FillDefaultAlarmRule(job.JobType, AdminCore->SelectedJobId, *AdminCore->Settings, rule);
-    db.AddAlarmRule(rule);
-    AdminCore->RefreshAlarmRules();
     ActionDialogs.Inform(kRuleCreated, kRuleCreated);
   });
 }
