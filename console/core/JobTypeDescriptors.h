@@ -99,7 +99,7 @@ struct TJobTypeDescriptor {
   bool CaptionNamesHost = false;    // the host's address follows the caption
   int32_t Image;
   int32_t AlarmImage;               // kNoImage: the alarm list sets none
-  std::string_view DialogItem = {};  // empty: not offered by the job dialog
+  std::string_view DialogItem = {};  // the job dialog's type list item; empty: not offered
   // The agent's command and its answer.
   int32_t CommandId = 0;                     // 0: no agent command, and no image on the log's job lines
   std::array<TJobTypeAnswer, 2> Answers = {};  // the second only for the disk's size
