@@ -89,6 +89,7 @@ CommandLanes::~CommandLanes() = default;
 
 CommandLanes::Lane& CommandLanes::LaneOf(CommandLane lane) {
   switch (lane) {
+    case CommandLane::Connection:  // run here only when it was not registered inline
     case CommandLane::Control:
       return *control_;
     case CommandLane::Quick:

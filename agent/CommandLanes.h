@@ -15,7 +15,9 @@
 
 namespace harlune::agent {
 
-enum class CommandLane { Control, Quick, Slow };
+// Connection: not a lane but the connection's own I/O thread, at once, for the heartbeat alone,
+// whose handler never blocks; it then costs no hand-over to a worker and back.
+enum class CommandLane { Connection, Control, Quick, Slow };
 
 struct LaneWorkers {
   std::size_t control = 2;

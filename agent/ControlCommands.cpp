@@ -57,7 +57,7 @@ void cmdShutdownAgentCmdCall(AgentControl& agent, CommandMessage& message) {
 constexpr CommandLane kControl = CommandLane::Control;
 
 constexpr std::array<ControlCommand, 5> kControlCommands = {{
-    {protocol::cmd::AgentHeartBeat, "cmdAgentHeartBeat", cmdAgentHeartBeatCmdCall, kControl},
+    {protocol::cmd::AgentHeartBeat, "cmdAgentHeartBeat", cmdAgentHeartBeatCmdCall, CommandLane::Connection},
     {protocol::cmd::GetAgentVersion, "cmdGetAgentVersion", cmdGetAgentVersionCmdCall, kControl},
     {protocol::cmd::EnableLogging, "cmdEnableLogging", cmdEnableLoggingCmdCall, kControl},
     {protocol::cmd::DisableLogging, "cmdDisableLogging", cmdDisableLoggingCmdCall, kControl},

@@ -91,12 +91,15 @@ void THarluneAgentDaemon::StopAgentService() { stopService_(*this); }
 
 template <class Context>
 void THarluneAgentDaemon::RegisterCommand(messaging::Listener& listener, const CommandRow<Context>& command) {
-  auto handler = command.handler;
+  auto run = [this, handler = command.handler](messaging::CommandMessage& message) {
+    RunHandler([this, handler, &message] { handler(*this, message); });
+  };
+  if (command.lane == CommandLane::Connection) {
+    listener.RegisterHandler(command.id, std::move(run), messaging::Dispatch::Inline);
+    return;
+  }
   listener.RegisterHandler(
-      command.id,
-      [this, handler](messaging::CommandMessage& message) {
-        RunHandler([this, handler, &message] { handler(*this, message); });
-      },
+      command.id, std::move(run),
       [lanes = lanes_.get(), lane = command.lane](std::function<void()> work) { lanes->Run(lane, std::move(work)); });
 }
 

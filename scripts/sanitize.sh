@@ -29,7 +29,8 @@ ENGINE_LIBRARIES=$(find /usr/lib -path '*firebird*' \( -name libEngine12.so -o -
 export QT_QPA_PLATFORM=offscreen
 # The embedded engine's locks of this run in a folder of its own, as in scripts/run-tests.sh.
 if [[ -z ${FIREBIRD_LOCK:-} ]]; then
-  export FIREBIRD_LOCK="$(mktemp -d "${TMPDIR:-/tmp}/harlune-fblock-XXXXXX")"
+  FIREBIRD_LOCK=$(mktemp -d "${TMPDIR:-/tmp}/harlune-fblock-XXXXXX")
+  export FIREBIRD_LOCK
   trap 'rm -rf "$FIREBIRD_LOCK"' EXIT
 fi
 export TSAN_OPTIONS="suppressions=$SUPPRESSIONS/tsan.supp second_deadlock_stack=1 history_size=4"

@@ -2,7 +2,8 @@
 # Pictures of the console for a human look: builds the main-window benchmark program and runs its
 # screenshot mode under a virtual X server (offscreen when xvfb-run is missing). The console starts
 # against a database it fills itself, with a scripted login. Saved are every main-window page
-# (page-N.png) and chart type (chart-type-N.png), and every dialog and wizard page filled with
+# (page-N.png) and chart type (chart-type-N.png), a disk chart of 100,000 results
+# (chart-100000-results.png), and every dialog and wizard page filled with
 # sample values, each opened as the console opens it and closed with Cancel: the job dialog when it
 # opens for a new job and for each job type in add and edit mode (dialog-job-add.png,
 # dialog-job-add-type-N.png, dialog-job-type-N.png, dialog-job-copy.png), the alarm rule dialog

@@ -1,7 +1,8 @@
 // The main window of the console over an embedded database filled through the database
 // interface. Without arguments: 10,000 jobs and 2,000 alarms, and the time of the job list's fill,
-// of one repaint and of one row update. With --screenshots DIR: a smaller database with results of
-// every chart type, and a PNG of every page and chart, and of every dialog and wizard page with
+// of one repaint and of one row update. With --charts: the chart figures of ChartBench.h. With
+// --screenshots DIR: a smaller database with results of every chart type and one disk job of
+// 100,000 results, and a PNG of every page and chart, and of every dialog and wizard page with
 // sample values, in DIR.
 #include <QApplication>
 #include <QTest>
@@ -13,6 +14,9 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
+#include "bench/db_bench/RawClient.h"
+#include "bench/mainwindow_bench/BenchWindow.h"
+#include "bench/mainwindow_bench/ChartBench.h"
 #include "bench/mainwindow_bench/DialogScreenshots.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
@@ -21,33 +25,11 @@
 #include "tests/fixtures/AdminCoreDoubles.h"
 
 using namespace harlune;
+using bench::AddUserAndAgent;
+using bench::NewJob;
+using bench::StartWindow;
 
 namespace {
-
-void AddUserAndAgent(model::TDBInterface& db) {
-  model::THLUser user;
-  user.UserName = "admin";
-  user.UserFullName = "Administrator";
-  user.UserPassword = "secret";
-  user.SMTPEmail = "admin@example.com";
-  user.CanReadWrite = true;
-  db.AddUser(user);
-  model::THLAgent agent;
-  agent.AgentName = "SERVER01";
-  agent.KnownAs = "File server";
-  db.AddAgent(agent);
-}
-
-model::THLJob NewJob(const std::string& name, int32_t type, bool selected) {
-  model::THLJob job;
-  job.Name = name;
-  job.JobType = type;
-  job.Selected = selected;
-  job.Agent = "SERVER01";
-  job.IPAddress = "127.0.0.1";
-  job.LastResultSuccess = selected;
-  return job;
-}
 
 // A result of the type for the i-th run: mostly good, every fourth one bad.
 model::THLResult NewResult(int32_t jobId, int32_t type, int i, model::TDateTime when) {
@@ -71,23 +53,6 @@ model::THLResult NewResult(int32_t jobId, int32_t type, int i, model::TDateTime 
   r.HotfixIsInstalled = bad ? 1 : 0;
   r.ProcessIsRunning = bad ? 1 : 0;
   return r;
-}
-
-std::unique_ptr<ui::TfrmMain> StartWindow(testing::ScriptedPrompts& prompts) {
-  core::TAdminCoreOptions options;
-  options.ThisComputerName = "OTHERPC";
-  options.AgentPort = "1";  // no agent answers: the refresh timer is stopped below, runs fail fast
-  options.ListenerAddress = "127.0.0.1";
-  options.ListenerPort = "0";
-  auto window = std::make_unique<ui::TfrmMain>(prompts, std::move(options));
-  window->show();
-  if (!QTest::qWaitForWindowExposed(window.get())) throw std::runtime_error("the window was not shown");
-  for (int i = 0; i < 3000 && !window->Core().LoggedIn; ++i) QTest::qWait(10);
-  if (!window->Core().LoggedIn) throw std::runtime_error("the start-up did not log in");
-  window->Core().tmrRefreshJobs.stop();
-  window->resize(1280, 860);
-  QTest::qWait(50);
-  return window;
 }
 
 int RunBenchmark() {
@@ -137,11 +102,14 @@ int RunBenchmark() {
   return 0;
 }
 
+constexpr const char* kManyResultsJob = "Disk space, 100000 results";
+
 int RunScreenshots(const QString& target) {
   const bench::TPictureFolder pictures(target);
   bench::ScratchFolder folder("harlune-screenshots");
-  bench::PrepareEmbeddedConsole(folder);
+  const std::string path = bench::PrepareEmbeddedConsole(folder);
   const int32_t chartTypes[] = {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16};
+  int32_t manyResultsJobId = -1;
   {
     model::TDBInterface db("HarluneAdmin");
     db.CreateOrUpgradeDatabase(true);
@@ -170,6 +138,17 @@ int RunScreenshots(const QString& target) {
     model::THLFilter filter;
     filter.FilterStr = "type 1";
     db.AddFilter(filter);
+    db.AddJob(NewJob(kManyResultsJob, 6, true));
+    db.LoadJobs();
+    manyResultsJobId = db.GetJobIdByName(kManyResultsJob);
+    model::THLAlarmRule rule;
+    rule.JobId = manyResultsJobId;
+    rule.MinDiskSpace = 10;
+    db.AddAlarmRule(rule);
+  }
+  {
+    bench::RawClient raw(path);
+    bench::BulkResults(raw, manyResultsJobId, 6, 100'000);
   }
   testing::ScriptedPrompts prompts;
   auto window = StartWindow(prompts);
@@ -183,10 +162,16 @@ int RunScreenshots(const QString& target) {
   for (int32_t type : chartTypes) {
     const int32_t id = db.GetJobIdByName("Job of type " + std::to_string(type));
     window->SelectJob(id);
+    bench::WaitForCharts(*window);
     save(QStringLiteral("chart-type-%1").arg(type));
   }
   window->RangeBar()->Button(1)->click();
+  bench::WaitForCharts(*window);
   save(QStringLiteral("chart-range-1-day"));
+  window->RangeBar()->Button(30)->click();
+  window->SelectJob(manyResultsJobId);
+  bench::WaitForCharts(*window);
+  save(QStringLiteral("chart-100000-results"));
   bench::SaveDialogScreenshots(*window, pictures);
   std::printf("screenshots written to %s\n", target.toLocal8Bit().constData());
   return 0;
@@ -198,6 +183,10 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   try {
     const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QStringLiteral("--charts")) return bench::RunChartBench(argv[0]);
+    if (args.value(1) == QStringLiteral("--read-floor") && args.size() == 5)
+      return bench::RunReadFloor(argv[2], args[3].toInt(), args[4].toInt());
+    if (args.value(1) == QStringLiteral("--idle-floor") && args.size() == 3) return bench::RunIdleFloor(args[2].toInt());
     const qsizetype at = args.indexOf(QStringLiteral("--screenshots"));
     if (at >= 0) {
       if (at + 1 >= args.size()) throw std::runtime_error("--screenshots needs a folder");

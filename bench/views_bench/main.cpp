@@ -1,18 +1,25 @@
 // Figures of the main window's views: the job list model over 10,000 jobs with 2,000 alarms
-// (fill, one row update, data() per cell, one repaint of the visible rows) and a chart of
-// 100,000 results (preparation, series build, render to an image).
-// Usage: views_bench [chart.png]   (the rendered chart is written there when given, and one of
-// 48 results beside it as chart-48.png)
+// (fill, one row update, data() per cell, one repaint of the visible rows) and a disk chart of
+// 100,000 and 1,000,000 results (thinning, series build, render to an image) beside the floor of
+// a bare polyline of as many points, drawn by a separate process, in alternating rounds.
+// Usage: views_bench [chart.png]   (the chart of 100,000 results is written there when given)
 #include <QApplication>
 #include <QImage>
+#include <QPainter>
 #include <QTreeView>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <random>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
+#include "bench/FloorProcess.h"
 #include "console/core/ChartData.h"
 #include "console/core/JobFilter.h"
 #include "console/core/JobListModel.h"
@@ -33,7 +40,6 @@ double MillisecondsOf(const std::function<void()>& work) {
 
 constexpr int32_t kJobs = 10'000;
 constexpr int32_t kAlarms = 2'000;
-constexpr int32_t kResults = 100'000;
 
 void BenchJobList() {
   model::THLJobList cache;
@@ -112,70 +118,126 @@ void BenchJobList() {
   std::printf("  fill + repaint when shown    %10.2f ms\n", refillShownMs);
 }
 
-// Disk results of one job, evenly spread over the last `days` days.
-model::THLResultList DiskResults(int32_t count, double days) {
-  model::THLResultList results;
+// Disk results of one job, evenly spread over the last `days` days, as the chart loader keeps them.
+core::TResultSamples DiskResults(int32_t count, double days) {
+  core::TResultSamples results;
+  results.JobType = 6;
+  results.Samples.reserve(static_cast<std::size_t>(count));
   const model::TDateTime start = model::Now() - days;
-  for (int32_t i = 0; i < count; ++i) {
-    auto result = std::make_unique<model::THLResult>();
-    result->JobId = 1;
-    result->JobType = 6;
-    result->LastRunTime = start + i * (days / count);
-    result->DiskSpaceLeft = 40'000 + (i * 37) % 20'000;
-    result->DiskSize = 102'400;
-    results.Add(std::move(result));
-  }
+  for (int32_t i = 0; i < count; ++i)
+    results.Samples.push_back({start + i * (days / count), 40'000 + (i * 37) % 20'000 - (i % 997 == 0 ? 39'000 : 0), 102'400});
   return results;
 }
 
-void BenchChart(const char* pngPath) {
-  model::THLJob job;
-  job.Id = 1;
-  job.Name = "Check Space on My C Drive";
-  job.JobType = 6;
-  job.LastResultSuccess = true;
-  model::THLAlarmRule rule;
-  rule.JobId = 1;
-  rule.MinDiskSpace = 40;
-  const model::THLResultList results = DiskResults(kResults, 180.0);
+// The disk job of the chart figures, with a rule of 10 GB; the job and rule live as long as the program.
+core::TChartInputs ChartInputs(int plotWidth) {
+  static model::THLJob job = [] {
+    model::THLJob disk;
+    disk.Id = 1;
+    disk.Name = "Check Space on My C Drive";
+    disk.JobType = 6;
+    disk.LastResultSuccess = true;
+    return disk;
+  }();
+  static model::THLAlarmRule rule = [] {
+    model::THLAlarmRule limit;
+    limit.JobId = 1;
+    limit.MinDiskSpace = 10;
+    return limit;
+  }();
   core::TChartInputs inputs;
   inputs.JobId = 1;
   inputs.CachedJob = &job;
   inputs.Rule = &rule;
   inputs.SelectedJobName = job.Name;
   inputs.GraphRange = 180;
-  core::TGraphPlan plan;
-  const double prepareMs = MillisecondsOf([&] { plan = core::PlanResultCharts(inputs, results); });
+  inputs.PlotWidth = plotWidth;
+  return inputs;
+}
 
+struct TSpread {
+  double Median;
+  double Min;
+  double Max;
+};
+
+TSpread SpreadOf(std::vector<double> samples) {
+  std::sort(samples.begin(), samples.end());
+  return {samples[samples.size() / 2], samples.front(), samples.back()};
+}
+
+std::string Figure(const std::vector<double>& samples) {
+  const TSpread spread = SpreadOf(samples);
+  char text[64];
+  std::snprintf(text, sizeof text, "%8.2f ms (%.2f-%.2f)", spread.Median, spread.Min, spread.Max);
+  return text;
+}
+
+constexpr int kChartWidth = 1000;
+constexpr int kChartHeight = 400;
+constexpr int kRounds = 7;
+
+// The floor of a chart drawing: the same points (thinned the same way) as a bare one-pixel
+// polyline, painted into an image of the chart's size by a process of its own. Prints the
+// milliseconds of the painting.
+int RunFloor(int32_t results, int plotWidth) {
+  core::TChartInputs inputs = ChartInputs(plotWidth);
+  const core::TGraphPlan plan = core::PlanResultCharts(inputs, DiskResults(results, 180.0));
+  const core::TChartData& chart = *plan.Chart;
+  QPolygonF line;
+  const double span = chart.TimeMax - chart.TimeMin;
+  for (const core::TChartPoint& point : chart.Points)
+    line << QPointF(60.0 + (point.X - chart.TimeMin) / span * plotWidth,
+                    360.0 - (point.Y - chart.AxisMin) / (chart.AxisMax - chart.AxisMin) * 320.0);
+  QImage image(kChartWidth, kChartHeight, QImage::Format_ARGB32);
+  const double ms = MillisecondsOf([&] {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setPen(QPen(Qt::lightGray, 0));  // one pixel wide, unsmoothed: the cheapest line there is
+    painter.drawPolyline(line);
+  });
+  std::printf("%.3f\n", ms);
+  return 0;
+}
+
+void BenchChart(const char* program, const char* pngPath) {
   ui::TResultCharts charts;
-  charts.resize(1000, 400);
+  charts.resize(kChartWidth, kChartHeight);
   charts.show();
   QApplication::processEvents();
-  const double seriesMs = MillisecondsOf([&] { charts.ShowChart(*plan.Chart); });
+  const core::TChartInputs inputs = ChartInputs(charts.PlotWidth());
   QImage image(charts.size(), QImage::Format_ARGB32);
-  const double renderMs = MillisecondsOf([&] {
-    QApplication::processEvents();  // the chart lays out its new axis and drops the old one
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    image.fill(Qt::white);
-    charts.render(&image);
-  });
-  if (pngPath != nullptr) {
-    // A readable one beside it: two days of hourly results.
-    const QString path = QString::fromLocal8Bit(pngPath);
-    image.save(path);
-    inputs.GraphRange = 2;
-    charts.ShowChart(*core::PlanResultCharts(inputs, DiskResults(48, 2.0)).Chart);
-    QApplication::processEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    image.fill(Qt::white);
-    charts.render(&image);
-    image.save(path.left(path.lastIndexOf('.')) + "-48.png");
-  }
 
-  std::printf("Disk chart: %d results\n", kResults);
-  std::printf("  preparation                  %10.2f ms\n", prepareMs);
-  std::printf("  series build                 %10.2f ms\n", seriesMs);
-  std::printf("  render to a 1000x400 image   %10.2f ms\n", renderMs);
+  std::printf("Disk chart in a %dx%d pane, %d rounds, floor and chart alternating\n", kChartWidth, kChartHeight, kRounds);
+  for (int32_t count : {100'000, 1'000'000}) {
+    const core::TResultSamples results = DiskResults(count, 180.0);
+    std::vector<double> prepare, build, render, total, floor;
+    std::size_t drawn = 0;
+    for (int round = 0; round < kRounds; ++round) {
+      core::TGraphPlan plan;
+      prepare.push_back(MillisecondsOf([&] { plan = core::PlanResultCharts(inputs, results); }));
+      drawn = plan.Chart->Points.size();
+      floor.push_back(bench::RunFloorProcess(QString::fromLocal8Bit(program),
+                                             {QStringLiteral("--floor"), QString::number(count),
+                                              QString::number(inputs.PlotWidth)}));
+      build.push_back(MillisecondsOf([&] { charts.ShowChart(*plan.Chart); }));
+      render.push_back(MillisecondsOf([&] {
+        QApplication::processEvents();  // the chart lays out its new axis and drops the old one
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        image.fill(Qt::white);
+        charts.render(&image);
+      }));
+      total.push_back(prepare.back() + build.back() + render.back());
+    }
+    std::printf("  %d results, %zu points drawn (plot %d px across)\n", count, drawn, inputs.PlotWidth);
+    std::printf("    preparation (thinning)       %s   (loader thread)\n", Figure(prepare).c_str());
+    std::printf("    series build                 %s\n", Figure(build).c_str());
+    std::printf("    render to an image           %s\n", Figure(render).c_str());
+    std::printf("    all three                    %s\n", Figure(total).c_str());
+    std::printf("    floor: 1-pixel line of them  %s   ratio of the medians %.1fx\n", Figure(floor).c_str(),
+                SpreadOf(total).Median / SpreadOf(floor).Median);
+    if (pngPath != nullptr && count == 100'000) image.save(QString::fromLocal8Bit(pngPath));
+  }
 }
 
 }  // namespace
@@ -183,7 +245,8 @@ void BenchChart(const char* pngPath) {
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication application(argc, argv);
+  if (argc == 4 && std::string(argv[1]) == "--floor") return RunFloor(std::atoi(argv[2]), std::atoi(argv[3]));
   BenchJobList();
-  BenchChart(argc > 1 ? argv[1] : nullptr);
+  BenchChart(argv[0], argc > 1 ? argv[1] : nullptr);
   return 0;
 }

@@ -1,6 +1,8 @@
 #include "console/core/ResultChartLoader.h"
 
+#include <algorithm>
 #include <cmath>
+#include <stdexcept>
 #include <utility>
 
 #include "console/model/DBInterface.h"
@@ -9,9 +11,12 @@ namespace harlune::core {
 
 namespace {
 
-// Results stored while nothing asks for a drawing are kept up to this many; past it the next
-// drawing reloads its range instead.
+// Results stored while nothing asks for a drawing are kept up to this many; past it the kept
+// ranges are dropped and read again when drawn.
 constexpr std::size_t kMaxStoredResults = 10'000;
+// The ranges kept: a few jobs clicked in turn, at most about 64 MB of results.
+constexpr std::size_t kMaxKeptRanges = 4;
+constexpr std::size_t kMaxKeptResults = 4'000'000;
 
 }  // namespace
 
@@ -29,7 +34,6 @@ TResultChartLoader::~TResultChartLoader() {
 }
 
 void TResultChartLoader::Request(TChartRequest request) {
-  RequestedJobId = request.JobId;
   {
     const std::lock_guard lock(Mutex);
     Pending = std::move(request);
@@ -39,7 +43,6 @@ void TResultChartLoader::Request(TChartRequest request) {
 }
 
 void TResultChartLoader::ResultStored(const model::THLResult& result) {
-  if (result.JobId != RequestedJobId) return;
   const std::lock_guard lock(Mutex);
   if (Stored.size() <= kMaxStoredResults) Stored.push_back(result);
 }
@@ -72,7 +75,7 @@ void TResultChartLoader::Run() {
       });
     } catch (const std::exception& error) {
       Database.reset();  // the next drawing opens the connection again
-      Kept = TKept{};
+      Kept.clear();
       Post([this, serial, message = std::string(error.what())] {
         Answered = std::max(Answered, serial);
         if (serial == Requested) Failed(message);
@@ -82,25 +85,52 @@ void TResultChartLoader::Run() {
   Database.reset();  // closed on the thread that used it
 }
 
-TGraphPlan TResultChartLoader::Serve(const TChartRequest& request, const std::deque<model::THLResult>& stored) {
-  const bool sameRange =
-      Kept.JobId == request.JobId && Kept.GraphRange == request.GraphRange && Kept.Today == request.Today;
-  if (sameRange && stored.size() <= kMaxStoredResults) {
-    // Answers come in time order; one the load already read is not newer than the last kept.
-    for (const model::THLResult& result : stored) {
-      if (result.JobId != Kept.JobId) continue;
-      if (Kept.Results.Samples.empty() || result.LastRunTime > Kept.Results.Samples.back().X) Kept.Results.Add(result);
-    }
-  } else {
-    if (!Database) Database = Open();
-    Kept = TKept{};
-    TResultSamples results;
-    Database->ReadResults(request.JobId, request.GraphRange, [&](const model::THLResult& result) { results.Add(result); });
-    Kept.JobId = request.JobId;
-    Kept.GraphRange = request.GraphRange;
-    Kept.Today = request.Today;
-    Kept.Results = std::move(results);
+void TResultChartLoader::AddStored(const std::deque<model::THLResult>& stored) {
+  if (stored.size() > kMaxStoredResults) {
+    Kept.clear();  // some answers were not kept: read every range again
+    return;
   }
+  // Answers come in time order; one that a load already read is not newer than the last kept.
+  for (const model::THLResult& result : stored) {
+    for (TKept& kept : Kept) {
+      if (kept.JobId != result.JobId) continue;
+      if (kept.Results.Samples.empty() || result.LastRunTime > kept.Results.Samples.back().X) kept.Results.Add(result);
+    }
+  }
+}
+
+TResultChartLoader::TKept& TResultChartLoader::RangeOf(const TChartRequest& request) {
+  const auto found = std::find_if(Kept.begin(), Kept.end(), [&](const TKept& kept) {
+    return kept.JobId == request.JobId && kept.GraphRange == request.GraphRange && kept.Today == request.Today;
+  });
+  if (found != Kept.end()) {
+    std::rotate(Kept.begin(), found, found + 1);
+    return Kept.front();
+  }
+  if (!Database) Database = Open();
+  TKept read;
+  read.JobId = request.JobId;
+  read.GraphRange = request.GraphRange;
+  read.Today = request.Today;
+  Database->ReadResults(request.JobId, request.GraphRange, [&](const model::THLResult& result) {
+    if (Stopping) throw std::runtime_error("The chart loader was stopped");
+    read.Results.Add(result);
+  });
+  Kept.push_front(std::move(read));
+  std::size_t total = 0;
+  for (std::size_t i = 0; i < Kept.size(); ++i) {
+    total += Kept[i].Results.Samples.size();
+    if (i > 0 && (i >= kMaxKeptRanges || total > kMaxKeptResults)) {
+      Kept.resize(i);
+      break;
+    }
+  }
+  return Kept.front();
+}
+
+TGraphPlan TResultChartLoader::Serve(const TChartRequest& request, const std::deque<model::THLResult>& stored) {
+  AddStored(stored);
+  const TKept& kept = RangeOf(request);
   TChartInputs inputs;
   inputs.JobId = request.JobId;
   inputs.CachedJob = &request.Job;
@@ -109,7 +139,7 @@ TGraphPlan TResultChartLoader::Serve(const TChartRequest& request, const std::de
   inputs.GraphRange = request.GraphRange;
   inputs.DecimalSeparator = request.DecimalSeparator;
   inputs.PlotWidth = request.PlotWidth;
-  return PlanResultCharts(inputs, Kept.Results);
+  return PlanResultCharts(inputs, kept.Results);
 }
 
 }  // namespace harlune::core

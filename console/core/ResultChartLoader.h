@@ -1,13 +1,15 @@
 #pragma once
 // Loads the selected job's results for the charts on a thread of its own, over a database
-// interface (and so a connection and a lock) of its own, and keeps them: a redraw of the same job
-// and range, or one after a new answer of that job, reads nothing from the database again.
+// interface (and so a connection and a lock) of its own, and keeps the ranges it read last: a
+// redraw of a kept job and range, also after new answers of that job, reads nothing from the
+// database again.
 //
 // The main thread asks with Request and gets the finished plan, thinned to the plot's width, in
 // the ready handler, run on the loader's own (the main) thread; only the newest request counts.
 
 #include <QObject>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -51,14 +53,14 @@ class TResultChartLoader : public QObject {
   using TFailed = std::function<void(const std::string&)>;
 
   TResultChartLoader(TOpenDatabase open, TReady ready, TFailed failed, QObject* parent = nullptr);
-  ~TResultChartLoader() override;  // waits for a load under way
+  ~TResultChartLoader() override;  // ends a load under way at its next row
   TResultChartLoader(const TResultChartLoader&) = delete;
   TResultChartLoader& operator=(const TResultChartLoader&) = delete;
 
   // Replaces a request not yet started.
   void Request(TChartRequest request);
-  // A result just stored: kept with the job's results when they are the ones held, so the next
-  // drawing of that job needs no reload.
+  // A result just stored: added to the kept results of its job, so the next drawing of that job
+  // needs no reload.
   void ResultStored(const model::THLResult& result);
   // Until the ready or failed handler ran for the newest request.
   bool Busy() const;
@@ -70,6 +72,9 @@ class TResultChartLoader : public QObject {
     model::TDateTime Today = model::kZeroDateTime;
     TResultSamples Results;
   };
+  // The kept range of the request, read from the database unless it is kept already.
+  TKept& RangeOf(const TChartRequest& request);
+  void AddStored(const std::deque<model::THLResult>& stored);
 
   void Run();
   TGraphPlan Serve(const TChartRequest& request, const std::deque<model::THLResult>& stored);
@@ -84,15 +89,14 @@ class TResultChartLoader : public QObject {
   std::optional<TChartRequest> Pending;
   uint64_t PendingSerial = 0;
   std::deque<model::THLResult> Stored;
-  bool Stopping = false;
+  std::atomic<bool> Stopping = false;
   // The main thread's own.
   uint64_t Requested = 0;
   uint64_t Answered = 0;
-  int32_t RequestedJobId = -1;
 
   // The loader thread's own.
   std::unique_ptr<model::TDBInterface> Database;
-  TKept Kept;
+  std::deque<TKept> Kept;  // the most recently drawn first
   std::thread Worker;
 };
 

@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QHash>
 #include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QScatterSeries>
 #include <QSplitter>
 #include <QToolButton>
 #include <QValueAxis>
@@ -30,6 +32,10 @@ QString ToQString(const std::string& text) { return QString::fromStdString(text)
 
 // Markers of the full size need about this many pixels each across the plot.
 constexpr qreal kRoomPerLargeMarker = 10.0;
+// A point label reaches about this far beside and above its point.
+constexpr qreal kLabelRoom = 14.0;
+// The plot is the chart pane less the axes with their labels and title and the chart's margins.
+constexpr int kAxisAllowance = 110;
 
 qint64 ToMSecsSinceEpoch(model::TDateTime value) {
   using namespace std::chrono;
@@ -48,7 +54,7 @@ QChartView* MakeChartView(QWidget* parent) {
 
 // The time axis of a drawing, with its ticks on round times; the one of the drawing before is
 // taken away (the chart drops its drawing when the event loop next runs).
-QCategoryAxis* NewTimeAxis(QChart* chart, const core::TChartData& data, qreal padMs) {
+QCategoryAxis* NewTimeAxis(QChart* chart, const core::TChartData& data) {
   for (QAbstractAxis* old : chart->axes(Qt::Horizontal)) {
     chart->removeAxis(old);
     old->deleteLater();
@@ -56,16 +62,13 @@ QCategoryAxis* NewTimeAxis(QChart* chart, const core::TChartData& data, qreal pa
   auto* xAxis = new QCategoryAxis;
   xAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
   xAxis->setGridLineColor(ToQColor(core::kSilverColour));
-  const qreal from = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMin)) - padMs;
-  const qreal to = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMax)) + padMs;
-  xAxis->setStartValue(from);
+  xAxis->setStartValue(static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMin)));
   for (int i = 0; i < data.TimeTicks.Count; ++i) {
     const model::TDateTime tick = data.TimeTicks.First + i * data.TimeTicks.StepDays;
     const qint64 at = ToMSecsSinceEpoch(tick);
     xAxis->append(QDateTime::fromMSecsSinceEpoch(at).toString(QString::fromLatin1(kChartAxisFormat)),
                   static_cast<qreal>(at));
   }
-  xAxis->setRange(from, to);
   chart->addAxis(xAxis, Qt::AlignBottom);
   return xAxis;
 }
@@ -101,7 +104,11 @@ TResultCharts::TResultCharts(QWidget* parent) : QStackedWidget(parent) {
       Views[static_cast<std::size_t>(page)] = MakeChartView(this);
       addWidget(Views[static_cast<std::size_t>(page)]);
     }
-    if (page != core::ChartPageNoResults) AddValueAxis(Views[static_cast<std::size_t>(page)]->chart());
+    if (page == core::ChartPageNoResults) continue;
+    QChart* chart = Views[static_cast<std::size_t>(page)]->chart();
+    AddValueAxis(chart);
+    // The margins for the outermost points are pixels: they follow the plot's size.
+    connect(chart, &QChart::plotAreaChanged, this, [this, page](const QRectF& area) { FitRanges(page, area); });
   }
   setCurrentIndex(core::ChartPageNoResults);
 }
@@ -115,11 +122,26 @@ void TResultCharts::ShowNoResults(const QString& text) {
   setCurrentIndex(core::ChartPageNoResults);
 }
 
-int TResultCharts::PlotWidth() const {
-  // The plot is the chart pane less the value axis with its title and the chart's margins.
-  constexpr int kAxisAllowance = 110;
-  return std::max(width() - kAxisAllowance, 0);
+void TResultCharts::FitRanges(int32_t page, const QRectF& plotArea) {
+  const TPlotExtent& extent = Extents[static_cast<std::size_t>(page)];
+  QChartView* view = ChartView(page);
+  if (!extent.Set || view == nullptr || plotArea.width() <= 0 || plotArea.height() <= 0) return;
+  QChart* chart = view->chart();
+  auto* xAxis = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+  auto* yAxis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  if (xAxis == nullptr || yAxis == nullptr) return;
+  // Both ranges reach a marker's half (and a label's, where labels are drawn) beyond the
+  // outermost points, so none is cut by the frame.
+  const qreal msPerPixel = (extent.To - extent.From) / plotArea.width();
+  const qreal valuesPerPixel = (extent.High - extent.Low) / plotArea.height();
+  const qreal from = extent.From - msPerPixel * (extent.Edge + extent.LabelRoom);
+  xAxis->setStartValue(from);
+  xAxis->setRange(from, extent.To + msPerPixel * (extent.Edge + extent.LabelRoom));
+  yAxis->setRange(extent.Low - valuesPerPixel * extent.Edge,
+                  extent.High + valuesPerPixel * (extent.Edge + extent.LabelRoom));
 }
+
+int TResultCharts::PlotWidth() const { return std::max(width() - kAxisAllowance, 0); }
 
 void TResultCharts::ShowChart(const core::TChartData& data) {
   QChartView* view = ChartView(data.Page);
@@ -129,50 +151,80 @@ void TResultCharts::ShowChart(const core::TChartData& data) {
   chart->removeAllSeries();
   chart->setVisible(true);
 
-  // Dense points get small markers, so the line between them stays visible.
-  const qreal plotWidth = std::max<qreal>(chart->plotArea().width(), 100.0);
-  const qreal plotHeight = std::max<qreal>(chart->plotArea().height(), 60.0);
-  const qreal markerSize = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > plotWidth ? 4.0 : 7.0;
+  // Where the points stand too close for markers of their own, the line carries none; only its
+  // failures and labelled points are marked (markers are the dearest part of a drawing).
+  // A chart not shown before has no plot area yet; the pane's size stands in for it.
+  const QRectF area = chart->plotArea();
+  const qreal plotWidth = area.width() > 50 ? area.width() : std::max(PlotWidth(), 100);
+  const qreal plotHeight = area.height() > 50 ? area.height() : std::max(height() - kAxisAllowance, 60);
+  const bool dense = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > plotWidth;
+  const qreal markerSize = dense ? 5.0 : 7.0;
+  // A dense line goes up and down within every few pixels; smoothing it shows nothing more and
+  // costs several times the drawing.
+  view->setRenderHint(QPainter::Antialiasing, !dense);
 
   auto* series = new QLineSeries;
   series->setName(ToQString(data.SeriesTitle));
   series->setPen(QPen(ToQColor(data.LineColour), 1.5));
   series->setBrush(ToQColor(data.PointFill));
-  series->setPointsVisible(true);
   series->setMarkerSize(markerSize);
-  series->setPointLabelsVisible(data.PointLabels);
-  series->setPointLabelsFormat(QStringLiteral("@yPoint") + ToQString(data.LabelSuffix));
-  series->setPointLabelsClipping(false);
-
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(data.Points.size()));
+  for (const core::TChartPoint& point : data.Points)
+    points.append(QPointF(static_cast<qreal>(ToMSecsSinceEpoch(point.X)), point.Y));
+  series->replace(points);
+  series->setPointsVisible(!dense);
+  chart->addSeries(series);
+  // The points that carry a marker of their own: all of them on a sparse chart, else the failures
+  // and the labelled ones, on a series of marks over the line.
+  QXYSeries* marked = series;
+  if (dense) {
+    marked = new QScatterSeries;
+    static_cast<QScatterSeries*>(marked)->setMarkerSize(markerSize);
+    marked->setColor(ToQColor(data.PointFill));
+    static_cast<QScatterSeries*>(marked)->setBorderColor(ToQColor(data.LineColour));
+  }
+  QList<QPointF> marks;
   QHash<int, QHash<QXYSeries::PointConfiguration, QVariant>> configuration;
-  configuration.reserve(static_cast<qsizetype>(data.Points.size()));
   for (std::size_t i = 0; i < data.Points.size(); ++i) {
     const core::TChartPoint& point = data.Points[i];
-    points.append(QPointF(static_cast<qreal>(ToMSecsSinceEpoch(point.X)), point.Y));
-    auto& pointConfiguration = configuration[static_cast<int>(i)];
-    pointConfiguration[QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
-    if (data.PointLabels) pointConfiguration[QXYSeries::PointConfiguration::LabelVisibility] = !point.Label.empty();
+    const bool labelled = data.PointLabels && !point.Label.empty();
+    if (dense && !labelled && point.Colour != core::kFailureColour) continue;
+    const int at = dense ? static_cast<int>(marks.size()) : static_cast<int>(i);
+    if (dense) marks.append(points[static_cast<qsizetype>(i)]);
+    configuration[at][QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
+    if (data.PointLabels) configuration[at][QXYSeries::PointConfiguration::LabelVisibility] = labelled;
   }
-  series->replace(points);
-  series->setPointsConfiguration(configuration);
-  chart->addSeries(series);
+  if (dense) marked->replace(marks);
+  marked->setPointLabelsVisible(data.PointLabels);
+  marked->setPointLabelsFormat(QStringLiteral("@yPoint") + ToQString(data.LabelSuffix));
+  marked->setPointLabelsClipping(false);
+  marked->setPointsConfiguration(configuration);
+  if (dense) {
+    chart->addSeries(marked);
+    for (QLegendMarker* marker : chart->legend()->markers(marked)) marker->setVisible(false);
+  }
 
-  // Both ranges reach a marker's half beyond the outermost points, so none is cut by the frame.
-  const qreal edge = markerSize / 2 + 2;
-  const qreal spanMs = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMax) - ToMSecsSinceEpoch(data.TimeMin));
-  QCategoryAxis* xAxis = NewTimeAxis(chart, data, spanMs * edge / plotWidth);
+  QCategoryAxis* xAxis = NewTimeAxis(chart, data);
   auto* yAxis = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
-  series->attachAxis(xAxis);
-  series->attachAxis(yAxis);
+  for (QAbstractSeries* drawn : chart->series()) {
+    drawn->attachAxis(xAxis);
+    drawn->attachAxis(yAxis);
+  }
   yAxis->setTitleText(ToQString(data.AxisTitle));
-  const qreal padY = (data.AxisMax - data.AxisMin) * edge / plotHeight;
   yAxis->setTickType(QValueAxis::TicksDynamic);
   yAxis->setTickAnchor(data.AxisMin);
   yAxis->setTickInterval(data.AxisStep);
   yAxis->setLabelFormat(data.AxisStep >= 1.0 ? QStringLiteral("%.0f") : QStringLiteral("%.2g"));
-  yAxis->setRange(data.AxisMin - padY, data.AxisMax + padY);
+  TPlotExtent& extent = Extents[static_cast<std::size_t>(data.Page)];
+  extent.From = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMin));
+  extent.To = static_cast<qreal>(ToMSecsSinceEpoch(data.TimeMax));
+  extent.Low = data.AxisMin;
+  extent.High = data.AxisMax;
+  extent.Edge = markerSize / 2 + 2;
+  extent.LabelRoom = data.PointLabels ? kLabelRoom : 0.0;
+  extent.Set = true;
+  FitRanges(data.Page, QRectF(0, 0, plotWidth, plotHeight));
 
   chart->legend()->setVisible(true);
   chart->legend()->setAlignment(Qt::AlignBottom);
@@ -190,10 +242,13 @@ void TResultCharts::ShowPie(const core::TPieData& pie) {
     slice->setBrush(ToQColor(data.Colour));
     slice->setBorderColor(ToQColor(core::kSilverColour));
     slice->setLabelVisible(true);
+    // On the slice itself, so a narrow pane does not cut the label; dark slices get white text.
+    slice->setLabelPosition(QPieSlice::LabelInsideHorizontal);
+    slice->setLabelColor(QColor(ToQColor(data.Colour)).lightness() < 128 ? Qt::white : Qt::black);
   }
   chart->addSeries(series);
   chart->setTitle(ToQString(pie.Title));
-  chart->legend()->setAlignment(Qt::AlignBottom);
+  chart->legend()->setVisible(false);  // the slices carry their labels
 }
 
 TGraphRangeBar::TGraphRangeBar(QWidget* parent) : QWidget(parent) {

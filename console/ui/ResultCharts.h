@@ -42,8 +42,22 @@ class TResultCharts : public QStackedWidget {
 
  private:
   void ShowPie(const core::TPieData& pie);
+  // Sets the axis ranges of a drawn page for its plot area.
+  void FitRanges(int32_t page, const QRectF& plotArea);
+
+  // What a drawn page's ranges must hold, and the pixels they reach beyond it.
+  struct TPlotExtent {
+    bool Set = false;
+    qreal From = 0;  // ms since the epoch
+    qreal To = 0;
+    qreal Low = 0;
+    qreal High = 1;
+    qreal Edge = 0;
+    qreal LabelRoom = 0;
+  };
 
   std::array<QChartView*, core::ChartPageCount> Views{};
+  std::array<TPlotExtent, core::ChartPageCount> Extents{};
   QChartView* DiskPie = nullptr;
   QSplitter* SplitDiskFree = nullptr;
   QLabel* NoResults = nullptr;

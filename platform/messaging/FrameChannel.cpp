@@ -25,6 +25,8 @@ std::string FrameChannel::PeerText() const {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
+std::size_t FrameChannel::GrownBufferBytes() const { return buffer_.size() - kReadChunk; }
+
 void FrameChannel::StartReading() { ReadMore(); }
 
 void FrameChannel::ResumeReading() {
@@ -68,6 +70,7 @@ void FrameChannel::ReadMore() {
   if (available == 0) {
     begin_ = end_ = 0;
     if (buffer_.size() > kKeptBufferBytes) {
+      ReleaseBuffer(buffer_.size() - kReadChunk);
       buffer_.resize(kReadChunk);
       buffer_.shrink_to_fit();
     }
@@ -79,7 +82,15 @@ void FrameChannel::ReadMore() {
   // The buffer grows with the bytes that have arrived (doubling when little room is left),
   // never with a length the peer only announced: a peer that announces a large frame and
   // sends little costs little.
-  if (buffer_.size() - end_ < kMinReadRoom) buffer_.resize(std::max(buffer_.size() * 2, end_ + kReadChunk));
+  if (buffer_.size() - end_ < kMinReadRoom) {
+    const std::size_t grown = std::max(buffer_.size() * 2, end_ + kReadChunk);
+    if (!ReserveBuffer(grown - buffer_.size())) {
+      End(ChannelEnd::TooLarge,
+          "frame of " + std::to_string(end_) + " bytes so far left unread: the read buffers are full");
+      return;
+    }
+    buffer_.resize(grown);
+  }
 
   reading_ = true;
   socket_.async_read_some(asio::buffer(buffer_.data() + end_, buffer_.size() - end_),

@@ -19,7 +19,7 @@ namespace harlune::messaging {
 enum class ChannelEnd {
   Closed,     // the peer closed the connection between frames
   Truncated,  // the peer closed the connection inside a frame
-  TooLarge,   // a frame's length exceeds the size limit
+  TooLarge,   // a frame's length exceeds the size limit, or its bytes the room for them
   Malformed,  // a frame could not be decoded
   Failed,     // a socket error
 };
@@ -53,6 +53,12 @@ class FrameChannel : public std::enable_shared_from_this<FrameChannel> {
 
  protected:
   virtual bool CanDeliver() { return true; }
+  // Before the read buffer grows by bytes: false refuses, and the channel ends. ReleaseBuffer
+  // gives them back when it shrinks again.
+  virtual bool ReserveBuffer(std::size_t) { return true; }
+  virtual void ReleaseBuffer(std::size_t) {}
+  // What the read buffer holds beyond its first chunk.
+  std::size_t GrownBufferBytes() const;
   virtual void OnFrame(Frame frame) = 0;
   // Once, when the channel ends for a reason it found itself; the socket is closed after it.
   // description says what happened, for a log line.

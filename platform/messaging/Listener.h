@@ -18,6 +18,7 @@
 //  - a connection that sends no whole frame for idleTimeoutMs while none of its requests is
 //    being handled (bytes that trickle in do not count) is closed;
 //  - a peer that does not read its answers is not read from while they pile up;
+//  - a connection whose unfinished frame finds the listener's read buffers full is closed;
 //  - at the connection cap (maxConnections, and always a share below the descriptor limit) a
 //    new connection closes the longest idle one;
 //  - lines about single connections are condensed to at most one a second, with a count.
@@ -52,6 +53,7 @@ struct ListenerOptions {
   std::size_t maxRequestsInFlight = 64;     // per connection; reading pauses beyond it
   std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while more waits unsent
   std::size_t maxConnections = 4096;        // at most; fewer when the descriptor limit is lower
+  std::size_t maxReadBufferBytes = 64 * 1024 * 1024;  // all connections' frames under way together
   int idleTimeoutMs = 30000;                // a connection that sends no whole frame this long is closed
   LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };

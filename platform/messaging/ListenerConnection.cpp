@@ -35,6 +35,10 @@ ListenerConnection::ListenerConnection(ListenerServer& server, ListenerIoThread&
                                        asio::ip::tcp::socket socket)
     : FrameChannel(std::move(socket), server.Options().maxFrameBytes), server_(server), thread_(thread) {}
 
+ListenerConnection::~ListenerConnection() {
+  if (GrownBufferBytes() > 0) thread_.ReleaseBuffer(GrownBufferBytes());
+}
+
 void ListenerConnection::Begin(ListenerIoThread::Connections::iterator slot) {
   slot_ = slot;
   listed_ = true;

@@ -26,6 +26,7 @@ class ListenerConnection : public FrameChannel {
   using Clock = std::chrono::steady_clock;
 
   ListenerConnection(ListenerServer& server, ListenerIoThread& thread, asio::ip::tcp::socket socket);
+  ~ListenerConnection() override;
   // Starts reading; slot is its place in its thread's list of connections.
   void Begin(ListenerIoThread::Connections::iterator slot);
   // Closes from this side (listener stopping, protocol violation).
@@ -42,6 +43,8 @@ class ListenerConnection : public FrameChannel {
 
  protected:
   bool CanDeliver() override;
+  bool ReserveBuffer(std::size_t bytes) override { return thread_.ReserveBuffer(bytes); }
+  void ReleaseBuffer(std::size_t bytes) override { thread_.ReleaseBuffer(bytes); }
   void OnFrame(Frame frame) override;
   void OnEnd(ChannelEnd end, const std::string& description) override;
 

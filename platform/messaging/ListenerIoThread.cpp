@@ -21,9 +21,11 @@ std::chrono::milliseconds SweepInterval(int idleTimeoutMs) {
 
 }  // namespace
 
-ListenerIoThread::ListenerIoThread(ListenerServer& server, std::size_t maxConnections)
+ListenerIoThread::ListenerIoThread(ListenerServer& server, std::size_t maxConnections,
+                                   std::size_t maxReadBufferBytes)
     : server_(server),
       maxConnections_(std::max<std::size_t>(maxConnections, 1)),
+      maxReadBufferBytes_(maxReadBufferBytes),
       work_(asio::make_work_guard(context_)),
       acceptor_(context_),
       retryTimer_(context_),
@@ -77,6 +79,12 @@ void ListenerIoThread::Touch(Connections::iterator slot) {
 }
 
 void ListenerIoThread::Forget(Connections::iterator slot) { connections_.erase(slot); }
+
+bool ListenerIoThread::ReserveBuffer(std::size_t bytes) {
+  if (bufferedBytes_ + bytes > maxReadBufferBytes_) return false;
+  bufferedBytes_ += bytes;
+  return true;
+}
 
 void ListenerIoThread::Accept() {
   acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {

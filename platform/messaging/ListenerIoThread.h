@@ -9,6 +9,7 @@
 // of the connection cap, a new connection closes the longest idle one to make room.
 
 #include <asio.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +26,7 @@ class ListenerIoThread {
  public:
   using Connections = std::list<std::shared_ptr<ListenerConnection>>;
 
-  ListenerIoThread(ListenerServer& server, std::size_t maxConnections);
+  ListenerIoThread(ListenerServer& server, std::size_t maxConnections, std::size_t maxReadBufferBytes);
   ~ListenerIoThread();
   ListenerIoThread(const ListenerIoThread&) = delete;
   ListenerIoThread& operator=(const ListenerIoThread&) = delete;
@@ -41,6 +42,10 @@ class ListenerIoThread {
   // For the connections, on this thread only.
   void Touch(Connections::iterator slot);
   void Forget(Connections::iterator slot);
+  // Room in the thread's share of read buffers beyond the connections' first chunks.
+  bool ReserveBuffer(std::size_t bytes);
+  // Any thread: a connection's last owner may be a pooled handler.
+  void ReleaseBuffer(std::size_t bytes) { bufferedBytes_ -= bytes; }
 
  private:
   void Accept();
@@ -52,6 +57,8 @@ class ListenerIoThread {
 
   ListenerServer& server_;
   const std::size_t maxConnections_;
+  const std::size_t maxReadBufferBytes_;
+  std::atomic<std::size_t> bufferedBytes_{0};  // outlives the context, whose handlers may hold connections
   asio::io_context context_{1};
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::ip::tcp::acceptor acceptor_;

@@ -50,9 +50,10 @@ ListenerServer::ListenerServer(const ListenerOptions& options, const HandlerTabl
       connectionLog_(log_),
       pool_(std::max<std::size_t>(options.workerThreads, 1)) {
   const std::size_t threads = std::max<std::size_t>(options.ioThreads, 1);
-  const std::size_t perThread = ConnectionCap(options.maxConnections) / threads;
+  const std::size_t connections = ConnectionCap(options.maxConnections) / threads;
+  const std::size_t readBuffers = options.maxReadBufferBytes / threads;
   for (std::size_t i = 0; i < threads; ++i)
-    ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, perThread));
+    ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, connections, readBuffers));
 }
 
 ListenerServer::~ListenerServer() { Stop(); }

@@ -48,12 +48,13 @@ TEST_F(HLAgentCBTest, ReadsOnlyAFirstCharacterOneAsOnAndKeepsTheValueWhenAbsent)
 
 TEST_F(HLAgentCBTest, StartsOff) { EXPECT_FALSE(THLAgentCB{}.LoggingEnabled); }
 
-TEST_F(HLAgentCBTest, WritesOneOrZeroAndKeepsTheOtherEntries) {
-  WriteText(file_, "[General]\nLoggingEnabled=true\nComment=kept\n[Extra]\nKey=also kept\n");
+TEST_F(HLAgentCBTest, WritesOneOrZeroAndKeepsTheOtherEntriesAndComments) {
+  WriteText(file_, "; written by hand\n[General]\n# logging for the support case\nLoggingEnabled=true\nComment=kept\n[Extra]\nKey=also kept\n");
   THLAgentCB settings;
   settings.LoggingEnabled = true;
   settings.WriteSettings();
-  EXPECT_EQ(ReadText(file_), "[General]\nLoggingEnabled=1\nComment=kept\n[Extra]\nKey=also kept\n");
+  EXPECT_EQ(ReadText(file_),
+            "; written by hand\n[General]\n# logging for the support case\nLoggingEnabled=1\nComment=kept\n[Extra]\nKey=also kept\n");
   settings.LoggingEnabled = false;
   settings.WriteSettings();
   THLAgentCB reread;

@@ -62,6 +62,20 @@ void AnnouncedFramesThatNeverCome(const Served& served) {
   EXPECT_LT(grown, 64) << "peak resident memory grew " << grown << " MB for " << kPeers << " peers";
 }
 
+// Frames that really come, slowly, on many connections: the read buffers of all connections
+// together are bounded, and a frame that finds them full closes its connection.
+void LargeFramesThatStayUnfinished(const Served& served) {
+  constexpr std::size_t kPeers = 8;
+  std::vector<std::unique_ptr<RawClient>> peers;
+  for (std::size_t i = 0; i < kPeers; ++i) {
+    peers.push_back(std::make_unique<RawClient>(served.port));
+    std::vector<uint8_t> bytes = LengthPrefix(1024 * 1024 - 1);
+    bytes.resize(bytes.size() + 512 * 1024, 0x5a);
+    peers.back()->WriteBytes(bytes);
+  }
+  EXPECT_TRUE(served.log.WaitForLine("the read buffers are full"));
+}
+
 // A peer that sends and never reads: the listener stops reading from it while its answers
 // pile up, so the peer is held back by its own full socket; once it reads, every answer comes.
 void PeerThatNeverReads(const Served& served) {
@@ -106,6 +120,12 @@ TEST(ListenerHostilePeers, EachIsHeldOffAndTheListenerServesOn) {
   const std::vector<HostileCase> cases = {
       {"1 MiB frames announced, one byte sent", [](ListenerOptions& o) { o.idleTimeoutMs = 500; },
        AnnouncedFramesThatNeverCome},
+      {"large frames left unfinished on many connections",
+       [](ListenerOptions& o) {
+         o.ioThreads = 1;
+         o.maxReadBufferBytes = 2 * 1024 * 1024;
+       },
+       LargeFramesThatStayUnfinished},
       {"a peer that never reads its answers", [](ListenerOptions&) {}, PeerThatNeverReads},
       {"idle connections at the cap",
        [](ListenerOptions& o) {
