@@ -66,7 +66,9 @@ void TAdminCore::RunStartUp() {
   LoggedInUser = model::THLUser();
   GenSettings = model::THLGenSettings();
   Settings->ReadSettings();
-  for (const std::string& key : Settings->UnreadablePasswords()) Log->AddLogEntry(kLogNotice, text::UnreadablePassword(key));
+  for (const std::string& key : Settings->UnreadablePasswords()) {
+    Log->AddLogEntry(kLogNotice, text::UnreadablePassword(key));
+  }
 
   if (!SetUpDatabase()) return;
 

@@ -31,7 +31,9 @@ constexpr std::array<TAlarmRuleSheetInfo, 14> kSheets{{
 }};
 
 // The limit of a measuring type; nullptr for every other type.
-const TJobTypeLimit* LimitOf(const TJobTypeDescriptor* row) { return row != nullptr && row->Limit ? &*row->Limit : nullptr; }
+const TJobTypeLimit* LimitOf(const TJobTypeDescriptor* row) {
+  return row != nullptr && row->Limit ? &*row->Limit : nullptr;
+}
 
 
 }  // namespace
@@ -41,8 +43,8 @@ std::span<const TAlarmRuleSheetInfo> AlarmRuleSheets() { return kSheets; }
 const TAlarmRuleSheetInfo* AlarmRuleSheetForJobType(int32_t jobType) {
   const TJobTypeDescriptor* row = FindJobTypeDescriptor(jobType);
   if (row == nullptr || row->AlarmRuleSheet.empty()) return nullptr;
-  const auto found = std::find_if(kSheets.begin(), kSheets.end(),
-                                  [row](const TAlarmRuleSheetInfo& sheet) { return sheet.Name == row->AlarmRuleSheet; });
+  const auto shown = [row](const TAlarmRuleSheetInfo& sheet) { return sheet.Name == row->AlarmRuleSheet; };
+  const auto found = std::find_if(kSheets.begin(), kSheets.end(), shown);
   return found == kSheets.end() ? nullptr : &*found;
 }
 
