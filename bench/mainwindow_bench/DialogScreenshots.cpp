@@ -97,11 +97,12 @@ class TDialogShots {
 
   void SaveAlarmRuleDialogs() {
     for (const core::TAlarmRuleSheetInfo& sheet : core::AlarmRuleSheets()) {
-      const model::THLJob job = SampleJob(DB, sheet.JobType);
+      const int32_t jobType = core::AlarmRuleSheetJobType(sheet);
+      const model::THLJob job = SampleJob(DB, jobType);
       model::THLAlarmRule rule;
       DB.GetAlarmRuleForJob(job.Id, rule);
       ui::TfrmAlarmRule dialog(Boxes, &Window);
-      SaveAsOpened(QStringLiteral("dialog-alarmrule-type-%1").arg(sheet.JobType),
+      SaveAsOpened(QStringLiteral("dialog-alarmrule-type-%1").arg(jobType),
                    [&] { dialog.Execute(DialogModeEdit, job, rule); });
     }
   }

@@ -48,7 +48,7 @@ void TAdminCore::Continue(std::chrono::milliseconds after, void (TAdminCore::*st
 void TAdminCore::ShowException(const std::exception& error) {
   const std::string text = std::string(text::kErrorPrefix) + error.what();
   if (ErrorBoxOpen) {
-    Log->AddLogEntry(2, text);
+    Log->AddLogEntry(kLogNotice, text);
     return;
   }
   ErrorBoxOpen = true;

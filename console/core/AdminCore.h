@@ -30,6 +30,7 @@
 #include "console/core/JobResultHandler.h"
 #include "console/core/LogList.h"
 #include "console/core/PostedRecords.h"
+#include "console/core/ResultChartLoader.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DateTime.h"
 #include "console/model/DateTimeText.h"
@@ -163,6 +164,16 @@ class TAdminCore : public QObject {
   void StartNotificationThread();
   bool NotificationRunUnderway() const;
 
+  // ---- Operations the window asks for (AdminCoreOperations.cpp) ----
+  // Stores a new job unless its name is taken (false), selects it when asked, then stores its
+  // default alarm rule and reloads the jobs and the rules.
+  bool StoreNewJob(const model::THLJob& job, bool selectIt);
+  // Stores the default alarm rule of the job unless it has one (false) and reloads the rules.
+  bool AddDefaultAlarmRule(int32_t jobId);
+  // The chart request of a cached job with charts, with a copy of the job and its first rule
+  // taken under the interface lock; nothing for a job without charts.
+  std::optional<TChartRequest> ChartRequestFor(int32_t jobId);
+
   // ---- Selection ----
   void SelectJob(int32_t jobId);
   void SelectFilter(int32_t filterId);
@@ -211,7 +222,7 @@ class TAdminCore : public QObject {
   void ContinueJobPass();
   void EndJobPass();
   void SkipJob(const model::THLJob& job);
-  void SendJob(model::THLJob& job);
+  void SendJob(const model::THLJob& job);
   model::THLJob* CachedJob(int32_t jobId, std::size_t likelyIndex);
   void ClearRunning(int32_t jobId);
 

@@ -83,7 +83,7 @@ void TAdminCore::EndActionPass(bool runThen) {
 bool TAdminCore::SendAction(TActionSerial serial) {
   model::THLAction& action = ActionQueue.At(ActionQueue.IndexOf(serial));
   ++action.Attempts;
-  Log->AddLogEntry(0, text::SendingAction(action.DisplayText, action.AgentName));
+  Log->AddLogEntry(kLogSent, text::SendingAction(action.DisplayText, action.AgentName));
   messaging::CommandMessage message = BuildActionCommand(action);
   const std::string host = CommandHost(action.AgentName, ThisComputerName);
   const std::string caption = action.DisplayText;

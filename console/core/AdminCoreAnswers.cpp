@@ -13,10 +13,8 @@ namespace {
 
 // The name of the first cached agent with that Id; empty when none is cached.
 std::string CachedAgentName(const model::THLAgentList& agents, int32_t agentId) {
-  for (int32_t i = 0; i < agents.Count(); ++i) {
-    if (agents.GetItem(i).Id == agentId) return agents.GetItem(i).AgentName;
-  }
-  return {};
+  const model::THLAgent* agent = agents.FindById(agentId);
+  return agent != nullptr ? agent->AgentName : std::string();
 }
 
 }  // namespace
@@ -46,15 +44,14 @@ void TAdminCore::HandleAgentReply(const TAgentReplyRec& rec) {
   const std::string name = AgentNameOf(rec.AgentId);
   if (!rec.Answered) {
     // A request that timed out or never reached its agent changes nothing and starts nothing.
-    Log->AddLogEntry(2, text::AgentLine(name, text::kDidNotAnswer));
+    Log->AddLogEntry(kLogNotice, text::AgentLine(name, text::kDidNotAnswer));
     return;
   }
   switch (rec.ActionType) {
     case protocol::action::GetVersion: {
-      Log->AddLogEntry(1, text::AgentLine(name, std::string(text::kReportedVersion) + rec.AgentVersion));
+      Log->AddLogEntry(kLogAnswer, text::AgentLine(name, std::string(text::kReportedVersion) + rec.AgentVersion));
       model::THLAgentList& agents = DBInterface->AgentList;
-      for (int32_t i = 0; i < agents.Count(); ++i) {
-        model::THLAgent& agent = agents.GetItem(i);
+      for (model::THLAgent& agent : agents) {
         if (agent.Id != rec.AgentId) continue;
         agent.AgentLogEnabled = rec.AgentLogEnabled;
         agent.AgentVersion = rec.AgentVersion;
@@ -64,13 +61,13 @@ void TAdminCore::HandleAgentReply(const TAgentReplyRec& rec) {
       break;
     }
     case protocol::action::LoggingOn:
-      Log->AddLogEntry(1, text::AgentLine(name, text::kStartedLogging));
+      Log->AddLogEntry(kLogAnswer, text::AgentLine(name, text::kStartedLogging));
       break;
     case protocol::action::LoggingOff:
-      Log->AddLogEntry(1, text::AgentLine(name, text::kStoppedLogging));
+      Log->AddLogEntry(kLogAnswer, text::AgentLine(name, text::kStoppedLogging));
       break;
     case protocol::action::ShutdownForUpgrade:
-      Log->AddLogEntry(1, text::AgentLine(name, text::kShutDownForUpgrade));
+      Log->AddLogEntry(kLogAnswer, text::AgentLine(name, text::kShutDownForUpgrade));
       if (Options.StartDeploymentThread) {
         // The host comes from the cache only: an agent that is gone gives no host to deploy to.
         Options.StartDeploymentThread(CachedAgentName(DBInterface->AgentList, rec.AgentId), rec.DepUserName,

@@ -25,7 +25,7 @@ bool TAdminCore::FormCloseQuery() {
   tmrRunJobs.stop();
   // The transfer under way ends at once; the rows not yet sent stay for the next start.
   if (NotificationThread) NotificationThread->StopRuns();
-  Log->AddLogEntry(2, std::string(text::kShuttingDown));
+  Log->AddLogEntry(kLogNotice, std::string(text::kShuttingDown));
   const int64_t timeoutMs = static_cast<int64_t>(Settings->JobCommandTimeout) * protocol::kMillisecondsPerSecond;
   ClosingDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) + Options.ClosingGrace;
   Continue(Options.ClosingPoll, &TAdminCore::CheckClosing);
@@ -35,10 +35,10 @@ bool TAdminCore::FormCloseQuery() {
 std::string TAdminCore::AwaitedAnswer() {
   if (DBInterface) {
     const model::THLJobList& jobs = DBInterface->JobList;
-    for (int32_t i = 0; i < jobs.Count(); ++i) {
-      if (jobs.GetItem(i).Running != 1) continue;
-      std::string waiting = text::WaitingForJob(jobs.GetItem(i).Name);
-      if (!JobWaitLogged) Log->AddLogEntry(2, waiting);
+    for (const model::THLJob& job : jobs) {
+      if (job.Running != 1) continue;
+      std::string waiting = text::WaitingForJob(job.Name);
+      if (!JobWaitLogged) Log->AddLogEntry(kLogNotice, waiting);
       JobWaitLogged = true;
       return waiting;
     }
@@ -49,7 +49,7 @@ std::string TAdminCore::AwaitedAnswer() {
   }
   if (action.empty() && ActionsUnderWay.empty()) return {};
   std::string waiting = text::WaitingForAction(action.empty() ? ActionsUnderWay.begin()->second : action);
-  if (!ActionWaitLogged) Log->AddLogEntry(2, waiting);
+  if (!ActionWaitLogged) Log->AddLogEntry(kLogNotice, waiting);
   ActionWaitLogged = true;
   return waiting;
 }
@@ -57,7 +57,7 @@ std::string TAdminCore::AwaitedAnswer() {
 void TAdminCore::CheckClosing() {
   ClosingWait = AnswersGivenUp ? std::string() : AwaitedAnswer();
   if (!ClosingWait.empty() && std::chrono::steady_clock::now() >= ClosingDeadline) {
-    Log->AddLogEntry(2, text::ClosingGaveUp());
+    Log->AddLogEntry(kLogNotice, text::ClosingGaveUp());
     AnswersGivenUp = true;
     ClosingWait.clear();
   }

@@ -43,9 +43,8 @@ void TAdminCore::RefreshJobs() {
   tmrRefreshJobs.stop();
   TAtExit restart([this] { tmrRefreshJobs.start(); });
   const model::THLJobList& jobs = DBInterface->JobList;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    if (jobs.GetItem(i).Running == 1) return;  // the awaiting marks live only in the cache
-  }
+  // the awaiting marks live only in the cache
+  if (jobs.FindFirst([](const model::THLJob& job) { return job.Running == 1; }) != nullptr) return;
   DBInterface->LoadJobs();
   FilterJobs(DBInterface->JobList, FilterText, FilteredJobs);
   View.DisplayJobsFromFilter();
@@ -97,8 +96,8 @@ void TAdminCore::QueueGetAgentInfoForAll() {
     ResumeRunTimer();
   });
   const model::THLAgentList& agents = DBInterface->AgentList;
-  for (int32_t i = 0; i < agents.Count(); ++i) {
-    SelectedAgentId = agents.GetItem(i).Id;
+  for (const model::THLAgent& agent : agents) {
+    SelectedAgentId = agent.Id;
     auto action = std::make_unique<model::THLAction>();
     action->ActionType = protocol::action::GetVersion;
     action->AgentId = SelectedAgentId;
@@ -117,16 +116,13 @@ void TAdminCore::CheckAgentHeartbeats() {
   model::THLLogEntryList rows;
   DBInterface->LoadLogEntries(Settings->CheckAgentsHeartbeatsFreq + 1, rows);
   const model::THLAgentList& agents = DBInterface->AgentList;
-  for (int32_t i = 0; i < agents.Count(); ++i) {
-    const model::THLAgent& agent = agents.GetItem(i);
-    bool heard = false;
-    for (int32_t r = 0; r < rows.Count() && !heard; ++r) heard = rows.GetItem(r).AgentId == agent.Id;
-    if (heard) continue;
+  for (const model::THLAgent& agent : agents) {
+    const auto heard = [&agent](const model::THLLogEntry& row) { return row.AgentId == agent.Id; };
+    if (rows.FindFirst(heard) != nullptr) continue;
     const int32_t hbJob = DBInterface->GetHeartbeatJobId(agent.Id);
     const model::THLAlarmList& alarms = DBInterface->AlarmList;
-    bool listed = false;
-    for (int32_t a = 0; a < alarms.Count() && !listed; ++a) listed = alarms.GetItem(a).JobId == hbJob;
-    if (listed) continue;
+    const auto listed = [hbJob](const model::THLAlarm& alarm) { return alarm.JobId == hbJob; };
+    if (alarms.FindFirst(listed) != nullptr) continue;
     model::THLAlarm alarm;
     alarm.JobId = hbJob;
     alarm.Info = text::HeartbeatAlarm(agent.AgentName);

@@ -1,8 +1,6 @@
 // The job scheduler: one pass over the cached jobs sends every due job to its agent, one job
 // per pause.
 
-#include <mutex>
-
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
 #include "console/core/AnswerRecords.h"
@@ -24,7 +22,7 @@ void TAdminCore::RunDueJobs() {
   JobPass.emplace();
   const model::THLJobList& jobs = DBInterface->JobList;
   JobPass->JobIds.reserve(static_cast<std::size_t>(jobs.Count()));
-  for (int32_t i = 0; i < jobs.Count(); ++i) JobPass->JobIds.push_back(jobs.GetItem(i).Id);
+  for (const model::THLJob& job : jobs) JobPass->JobIds.push_back(job.Id);
   ContinueJobPass();
 }
 
@@ -72,7 +70,7 @@ void TAdminCore::EndJobPass() {
 }
 
 void TAdminCore::SkipJob(const model::THLJob& job) {
-  Log->AddJobLogEntry(2, job.JobType, false, text::SkippingJob(job.Name));
+  Log->AddJobLogEntry(kLogNotice, job.JobType, false, text::SkippingJob(job.Name));
   model::THLJob copy;
   DBInterface->GetJobFromList(job.Id, copy);
   copy.NextRunTime = Options.Clock() + kOneMinute;
@@ -80,19 +78,15 @@ void TAdminCore::SkipJob(const model::THLJob& job) {
   View.AddJobsToListView(copy);  // the row shows the moved next run at once
 }
 
-void TAdminCore::SendJob(model::THLJob& job) {
-  Log->AddJobLogEntry(0, job.JobType, true, job.Name);
+void TAdminCore::SendJob(const model::THLJob& job) {
+  Log->AddJobLogEntry(kLogSent, job.JobType, true, job.Name);
   messaging::CommandMessage message = BuildJobCommand(job);
   const int32_t jobId = job.Id;
   const int32_t jobType = job.JobType;
   const std::string host = CommandHost(job.Agent, ThisComputerName);
   const auto timeout = std::chrono::milliseconds(static_cast<int64_t>(Settings->JobCommandTimeout) *
                                                  protocol::kMillisecondsPerSecond);
-  {
-    // The notification thread copies cached jobs under the interface's lock.
-    const std::lock_guard guard(DBInterface->Lock);
-    job.Running = 1;
-  }
+  DBInterface->SetJobRunning(jobId, true);
   try {
     Sender->Send(host, Options.AgentPort, std::move(message), timeout,
                  [this](messaging::Completion completion) { TMLProfileMainCommandReady(completion); });
@@ -110,18 +104,9 @@ model::THLJob* TAdminCore::CachedJob(int32_t jobId, std::size_t likelyIndex) {
     model::THLJob& likely = jobs.GetItem(static_cast<int32_t>(likelyIndex));
     if (likely.Id == jobId) return &likely;
   }
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    if (jobs.GetItem(i).Id == jobId) return &jobs.GetItem(i);
-  }
-  return nullptr;
+  return jobs.FindById(jobId);
 }
 
-void TAdminCore::ClearRunning(int32_t jobId) {
-  const std::lock_guard guard(DBInterface->Lock);
-  model::THLJobList& jobs = DBInterface->JobList;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    if (jobs.GetItem(i).Id == jobId) jobs.GetItem(i).Running = 0;
-  }
-}
+void TAdminCore::ClearRunning(int32_t jobId) { DBInterface->SetJobRunning(jobId, false); }
 
 }  // namespace harlune::core

@@ -66,7 +66,9 @@ void TAdminCore::RunStartUp() {
   LoggedInUser = model::THLUser();
   GenSettings = model::THLGenSettings();
   Settings->ReadSettings();
-  for (const std::string& key : Settings->UnreadablePasswords()) Log->AddLogEntry(2, text::UnreadablePassword(key));
+  for (const std::string& key : Settings->UnreadablePasswords()) {
+    Log->AddLogEntry(kLogNotice, text::UnreadablePassword(key));
+  }
 
   if (!SetUpDatabase()) return;
 
@@ -189,9 +191,7 @@ void TAdminCore::StartMasterWork() {
 
 void TAdminCore::CreateFirstUser() {
   const model::THLUserList& users = DBInterface->UserList;
-  for (int32_t i = 0; i < users.Count(); ++i) {
-    if (!users.GetItem(i).UserPassword.empty()) return;
-  }
+  if (users.FindFirst([](const model::THLUser& user) { return !user.UserPassword.empty(); }) != nullptr) return;
   Prompts.ShowInformation(std::string(text::kFirstRun));
   model::THLUser user;
   user.CanReadWrite = true;

@@ -16,7 +16,6 @@ namespace harlune::core {
 struct TAlarmRuleSheetInfo {
   std::string_view Name;      // the sheet's control name, e.g. "tsPing"
   std::string_view Caption;
-  int32_t JobType;
   std::string_view Text;      // the sheet's label
   std::string_view SpinName;  // the limit's spin edit; empty for a yes/no check
   std::string_view Unit;      // the label after the spin edit
@@ -26,6 +25,8 @@ struct TAlarmRuleSheetInfo {
 std::span<const TAlarmRuleSheetInfo> AlarmRuleSheets();
 // nullptr for a type without a sheet.
 const TAlarmRuleSheetInfo* AlarmRuleSheetForJobType(int32_t jobType);
+// The job type whose rules the sheet shows.
+int32_t AlarmRuleSheetJobType(const TAlarmRuleSheetInfo& sheet);
 
 inline constexpr std::string_view kAlarmRuleTitleDesc = "Please enter the details for this Alarm Rule";
 

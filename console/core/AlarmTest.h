@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "console/core/JobTypeKinds.h"
 #include "console/core/PostedRecords.h"
 #include "console/model/DateTime.h"
 #include "console/model/HLAlarmRule.h"
@@ -13,11 +14,6 @@
 
 namespace harlune::core {
 
-enum class TCheckKind {
-  YesNo,    // types 1, 12, 13, 14, 15, 16: 0 is yes
-  Measure,  // types 2, 3 (file checks) and 4, 6, 7, 8, 9, 10, 11 (measures)
-  Other,    // 5 and every type outside 1 to 16
-};
 TCheckKind CheckKindOf(int32_t jobType);
 
 // True when the answer lacks the value of its job type (a yes/no answer of 2, a measure of -1).

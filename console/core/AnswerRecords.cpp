@@ -1,10 +1,9 @@
 #include "console/core/AnswerRecords.h"
 
 #include <algorithm>
-#include <array>
 #include <limits>
-#include <string_view>
 
+#include "console/core/JobTypeDescriptors.h"
 #include "protocol/Protocol.h"
 
 namespace harlune::core {
@@ -21,36 +20,6 @@ int32_t ToInt32(int64_t value) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-// The one value field of each job type and the "Result" key it comes from.
-struct TValueField {
-  int32_t JobType;
-  std::string_view ResultKey;
-  int32_t TJobResultRec::*Field;
-  int32_t Missing;
-};
-
-constexpr int32_t kYesNo = protocol::kMissingYesNo;
-constexpr int32_t kMeasure = protocol::kMissingMeasure;
-
-constexpr std::array<TValueField, 16> kValueFields = {{
-    {jt::Ping, key::HostReplied, &TJobResultRec::HostReplied, kYesNo},
-    {jt::FileExists, key::FileExists, &TJobResultRec::FileExists, kYesNo},
-    {jt::FileDoesntExist, key::FileExists, &TJobResultRec::FileExists, kYesNo},
-    {jt::FolderSize, key::FolderSize, &TJobResultRec::FolderSize, kMeasure},
-    {jt::DiskFree, key::DiskFree, &TJobResultRec::DiskFree, kMeasure},
-    {jt::DiskFree, key::DiskSize, &TJobResultRec::DiskSize, kMeasure},
-    {jt::FileSize, key::FileSizeMb, &TJobResultRec::FileSize, kMeasure},
-    {jt::CPUUseage, key::CPUUseage, &TJobResultRec::CPUUseage, kMeasure},
-    {jt::MemoryUseage, key::MemoryUseage, &TJobResultRec::MemoryUseage, kMeasure},
-    {jt::Uptime, key::DaysUptime, &TJobResultRec::DaysUptime, kMeasure},
-    {jt::FileAge, key::FileAge, &TJobResultRec::FileAge, kMeasure},
-    {jt::Website, key::WebsiteReplied, &TJobResultRec::WebsiteReplied, kYesNo},
-    {jt::AgentHeartBeat, key::AgentReplied, &TJobResultRec::AgentReplied, kYesNo},
-    {jt::ServiceRunning, key::ServiceIsRunning, &TJobResultRec::ServiceIsRunning, kYesNo},
-    {jt::HotfixInstalled, key::HotfixIsInstalled, &TJobResultRec::HotfixIsInstalled, kYesNo},
-    {jt::ProcessRunning, key::ProcessIsRunning, &TJobResultRec::ProcessIsRunning, kYesNo},
-}};
-
 }  // namespace
 
 int32_t ReadActionType(const messaging::Document& document) {
@@ -66,13 +35,11 @@ std::optional<TJobResultRec> ReadJobResult(const messaging::Completion& completi
   TJobResultRec rec;
   rec.JobType = ToInt32(doc.ReadInt(kParameter, key::JobType, 0));
   rec.JobId = ReadJobId(doc);
-  bool known = false;
-  for (const TValueField& value : kValueFields) {
-    if (value.JobType != rec.JobType) continue;
-    known = true;
-    rec.*value.Field = ToInt32(doc.ReadInt(kResult, value.ResultKey, value.Missing));
+  const TJobTypeDescriptor* row = FindJobTypeDescriptor(rec.JobType);
+  if (row == nullptr || row->CommandId == 0) return std::nullopt;
+  for (const TJobTypeAnswer& answer : row->Answers) {
+    if (answer.Field != nullptr) rec.*answer.Field = ToInt32(doc.ReadInt(kResult, answer.Key, row->Missing));
   }
-  if (!known) return std::nullopt;
   if (rec.JobType == jt::AgentHeartBeat && completion.status != messaging::SendStatus::Answered) {
     rec.AgentReplied = protocol::kNo;  // a silent agent is a failed heartbeat, not a missing value
   }

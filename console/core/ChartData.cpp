@@ -5,71 +5,18 @@
 #include <cstdlib>
 
 #include "console/core/ChartThinning.h"
-#include "console/core/JobTypeTable.h"
+#include "console/core/JobTypeDescriptors.h"
+#include "protocol/Protocol.h"
 #include "console/core/ViewImages.h"
 
 namespace harlune::core {
 
 namespace {
 
-enum class TValueKind {
-  YesNo,     // 1 for the success answer, else 0
-  Measured,  // the value, red above the rule's limit
-  DiskFree,  // free gigabytes, red below the rule's limit
-};
-
-struct TChartBuilder {
-  int32_t JobType;
-  int32_t Page;
-  const char* AxisTitle;
-  const char* TitleStart;
-  TValueKind Kind;
-  int32_t model::THLResult::* Value;
-  int32_t SuccessAnswer;                  // yes/no types
-  int32_t model::THLAlarmRule::* Limit;   // measured types
-  bool Labelled;
-  const char* LabelSuffix;
-};
-
-using R = model::THLResult;
-using A = model::THLAlarmRule;
-
-constexpr std::array<TChartBuilder, 14> kBuilders{{
-    {1, ChartPagePing, "Ping results", "Ping results for job ", TValueKind::YesNo, &R::PingResultType, 0, nullptr, false, ""},
-    {2, ChartPageFileMustExist, "File Must Exist results", "File Must Exist results for job ", TValueKind::YesNo,
-     &R::FileExists, 0, nullptr, false, ""},
-    {3, ChartPageFileMustNotExist, "File Must Not Exist results", "File Must Not Exist results for job ",
-     TValueKind::YesNo, &R::FileExists, 1, nullptr, false, ""},
-    {4, ChartPageFolderSize, "Folder Size results", "Folder Size results for job ", TValueKind::Measured,
-     &R::FolderSize, 0, &A::MaxFolderSize, true, "MB"},
-    {6, ChartPageDiskFree, "Disk Free GB", "Disk Free job ", TValueKind::DiskFree, &R::DiskSpaceLeft, 0,
-     &A::MinDiskSpace, true, "GB"},
-    {7, ChartPageFileSize, "File Size results", "File Size results for job ", TValueKind::Measured, &R::FileSize, 0,
-     &A::MaxFileSize, true, "Mb"},
-    {8, ChartPageCPU, "CPU Useage results", "CPU Useage results for job ", TValueKind::Measured, &R::CPUUseage, 0,
-     &A::MaxCPUUseage, false, ""},
-    {9, ChartPageMemory, "Memory Useage result ", "Memory Useage results for job ", TValueKind::Measured,
-     &R::MemoryUseage, 0, &A::MaxMemoryUseage, true, "%"},
-    {10, ChartPageUptime, "Day(s) Uptime results", "Days Uptime results for job ", TValueKind::Measured,
-     &R::DaysUptime, 0, &A::MaxUptime, true, ""},
-    {11, ChartPageFileAge, "File Age results", "File Age results for job ", TValueKind::Measured, &R::FileAge, 0,
-     &A::MaxFileAge, true, ""},
-    {12, ChartPageWebsite, "Website results", "Website results for job ", TValueKind::YesNo, &R::WebsiteResponded, 0,
-     nullptr, false, ""},
-    {14, ChartPageServiceRunning, "Service Running results", "Service Running results for job ", TValueKind::YesNo,
-     &R::ServiceIsRunning, 0, nullptr, false, ""},
-    {15, ChartPageHotfixInstalled, "Hotfix installed results", "Hotfix Installed results for job ",
-     TValueKind::YesNo, &R::HotfixIsInstalled, 0, nullptr, false, ""},
-    {16, ChartPageProcessRunning, "Process Running results", "Process Running results for job ", TValueKind::YesNo,
-     &R::ProcessIsRunning, 0, nullptr, false, ""},
-}};
-
-constexpr int32_t kMemoryJobType = 9;
-
-const TChartBuilder* FindBuilder(int32_t jobType) {
-  const auto found = std::find_if(kBuilders.begin(), kBuilders.end(),
-                                  [jobType](const TChartBuilder& b) { return b.JobType == jobType; });
-  return found == kBuilders.end() ? nullptr : &*found;
+// The type's row when it has a chart; nullptr otherwise.
+const TJobTypeDescriptor* ChartedType(int32_t jobType) {
+  const TJobTypeDescriptor* row = FindJobTypeDescriptor(jobType);
+  return row != nullptr && row->Chart ? row : nullptr;
 }
 
 TRgb Colour(bool success) { return success ? kSuccessColour : kFailureColour; }
@@ -122,19 +69,15 @@ std::string HundredthsText(int64_t hundredths, char decimalSeparator) {
 }
 
 const model::THLJob* FindCachedJob(const model::THLJobList& jobs, int32_t jobId) {
-  for (int32_t i = 0; i < jobs.Count(); ++i)
-    if (jobs.GetItem(i).Id == jobId) return &jobs.GetItem(i);
-  return nullptr;
+  return jobs.FindById(jobId);
 }
 
 const model::THLAlarmRule* FindFirstRuleOfJob(const model::THLAlarmRuleList& rules, int32_t jobId) {
-  for (int32_t i = 0; i < rules.Count(); ++i)
-    if (rules.GetItem(i).JobId == jobId) return &rules.GetItem(i);
-  return nullptr;
+  return rules.FindFirst([jobId](const model::THLAlarmRule& rule) { return rule.JobId == jobId; });
 }
 
 bool JobHasCharts(const model::THLJob* cachedJob) {
-  return cachedJob != nullptr && cachedJob->JobType != 0 && cachedJob->JobType != kJobTypeHeartbeat;
+  return cachedJob != nullptr && cachedJob->JobType != 0 && cachedJob->JobType != protocol::jobtype::AgentHeartBeat;
 }
 
 std::string NoResultsText(const std::string& jobName) {
@@ -145,37 +88,37 @@ std::string NoResultsText(const std::string& jobName) {
 namespace {
 
 TResultSample SampleOf(int32_t builderType, const model::THLResult& result) {
-  const TChartBuilder* builder = FindBuilder(builderType);
-  return {result.LastRunTime, builder != nullptr ? result.*builder->Value : 0, result.DiskSize};
+  const TJobTypeDescriptor* row = ChartedType(builderType);
+  return {result.LastRunTime, row != nullptr ? result.*row->Answers[0].ResultField : 0, result.DiskSize};
 }
 
 constexpr double kHalfHour = 1.0 / 48.0;  // a single result still gets a span to be drawn over
 constexpr int kDefaultTimeTicks = 8;
 
-double PlottedValue(const TChartBuilder& builder, int32_t value) {
+double PlottedValue(const TJobTypeChart& builder, int32_t value) {
   switch (builder.Kind) {
-    case TValueKind::YesNo: return value == builder.SuccessAnswer ? 1.0 : 0.0;
-    case TValueKind::Measured: return value;
-    case TValueKind::DiskFree: return static_cast<double>(MegabytesToHundredthsGB(value)) / 100.0;
+    case TChartKind::YesNo: return value == builder.SuccessAnswer ? 1.0 : 0.0;
+    case TChartKind::Measured: return value;
+    case TChartKind::DiskFree: return static_cast<double>(MegabytesToHundredthsGB(value)) / 100.0;
   }
   return 0.0;
 }
 
-TChartPoint MakePoint(const TChartBuilder& builder, const TResultSample& sample, int32_t limit, bool labelled,
+TChartPoint MakePoint(const TJobTypeChart& builder, const TResultSample& sample, int32_t limit, bool labelled,
                       char separator) {
   TChartPoint point;
   point.X = sample.X;
   point.Y = PlottedValue(builder, sample.Value);
   switch (builder.Kind) {
-    case TValueKind::YesNo: point.Colour = Colour(point.Y == 1.0); break;
-    case TValueKind::Measured:
+    case TChartKind::YesNo: point.Colour = Colour(point.Y == 1.0); break;
+    case TChartKind::Measured:
       point.Colour = Colour(!(limit < sample.Value));
-      if (labelled) point.Label = std::to_string(sample.Value) + builder.LabelSuffix;
+      if (labelled) point.Label = std::to_string(sample.Value) + std::string(builder.LabelSuffix);
       break;
-    case TValueKind::DiskFree: {
+    case TChartKind::DiskFree: {
       const int64_t free = MegabytesToHundredthsGB(sample.Value);
       point.Colour = Colour(free >= 100 * static_cast<int64_t>(limit));
-      if (labelled) point.Label = HundredthsText(free, separator) + builder.LabelSuffix;
+      if (labelled) point.Label = HundredthsText(free, separator) + std::string(builder.LabelSuffix);
       break;
     }
   }
@@ -206,42 +149,43 @@ void SetScales(TChartData& chart, const std::vector<TThinningPoint>& plotted, in
 }  // namespace
 
 std::optional<TChartData> BuildChartData(const TChartInputs& inputs, const TResultSamples& results) {
-  const TChartBuilder* builder = FindBuilder(results.JobType);
-  if (builder == nullptr || !JobHasCharts(inputs.CachedJob)) return std::nullopt;
-  const int32_t limit = builder->Limit != nullptr && inputs.Rule != nullptr ? inputs.Rule->*builder->Limit : -1;
+  const TJobTypeDescriptor* row = ChartedType(results.JobType);
+  if (row == nullptr || !JobHasCharts(inputs.CachedJob)) return std::nullopt;
+  const TJobTypeChart& builder = *row->Chart;
+  const int32_t limit = row->Limit && inputs.Rule != nullptr ? inputs.Rule->*row->Alarm->RuleField : -1;
 
   TChartData chart;
-  chart.Page = builder->Page;
-  chart.AxisTitle = builder->AxisTitle;
-  if (builder->JobType == kMemoryJobType) chart.AxisTitle += inputs.CachedJob->Name;
-  chart.SeriesTitle = std::string(builder->TitleStart) + "\"" + inputs.SelectedJobName + "\" Over the last " +
+  chart.Page = builder.Page;
+  chart.AxisTitle = builder.AxisTitle;
+  if (builder.AxisTitleNamesJob) chart.AxisTitle += inputs.CachedJob->Name;
+  chart.SeriesTitle = std::string(builder.TitleStart) + "\"" + inputs.SelectedJobName + "\" Over the last " +
                       std::to_string(inputs.GraphRange) + " day(s)";
   chart.PointFill = Colour(inputs.CachedJob->LastResultSuccess);
-  chart.PointLabels = builder->Labelled;
-  chart.LabelSuffix = builder->LabelSuffix;
-  if (builder->Kind == TValueKind::YesNo) {
+  chart.PointLabels = builder.Labelled;
+  chart.LabelSuffix = builder.LabelSuffix;
+  if (builder.Kind == TChartKind::YesNo) {
     chart.FixedAxis = true;
     chart.AxisMax = 1.0;
-  } else if (builder->JobType == kMemoryJobType) {
+  } else if (builder.FixedAxisMax > 0.0) {
     chart.FixedAxis = true;
-    chart.AxisMax = 100.0;
+    chart.AxisMax = builder.FixedAxisMax;
   }
   chart.ResultCount = results.Samples.size();
   if (results.Samples.empty()) return chart;
 
   std::vector<TThinningPoint> plotted;
   plotted.reserve(results.Samples.size());
-  for (const TResultSample& sample : results.Samples) plotted.push_back({sample.X, PlottedValue(*builder, sample.Value)});
+  for (const TResultSample& sample : results.Samples) plotted.push_back({sample.X, PlottedValue(builder, sample.Value)});
   const std::vector<std::size_t> kept = ThinToColumns(plotted, inputs.PlotWidth / kPixelsPerThinningColumn);
   const bool labelEvery = kept.size() <= kMaxLabelledPoints;
   chart.Points.reserve(kept.size());
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    const bool labelled = builder->Labelled && (labelEvery || i + 1 == kept.size());
+    const bool labelled = builder.Labelled && (labelEvery || i + 1 == kept.size());
     chart.Points.push_back(
-        MakePoint(*builder, results.Samples[kept[i]], limit, labelled, inputs.DecimalSeparator));
+        MakePoint(builder, results.Samples[kept[i]], limit, labelled, inputs.DecimalSeparator));
   }
   SetScales(chart, plotted, inputs.PlotWidth);
-  if (builder->Kind == TValueKind::DiskFree) AddDiskPie(chart, results.Samples.back(), limit, inputs.DecimalSeparator);
+  if (builder.Kind == TChartKind::DiskFree) AddDiskPie(chart, results.Samples.back(), limit, inputs.DecimalSeparator);
   return chart;
 }
 
@@ -251,7 +195,7 @@ TResultSamples SamplesOf(int32_t builderType, const model::THLResultList& result
   TResultSamples samples;
   samples.JobType = builderType;
   samples.Samples.reserve(static_cast<std::size_t>(results.Count()));
-  for (int32_t i = 0; i < results.Count(); ++i) samples.Samples.push_back(SampleOf(builderType, results.GetItem(i)));
+  for (const model::THLResult& result : results) samples.Samples.push_back(SampleOf(builderType, result));
   return samples;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/core/ChartAxes.h"
+#include "console/core/JobTypeKinds.h"
 #include "console/core/ViewColours.h"
 #include "console/model/DateTime.h"
 #include "console/model/HLAlarmRuleList.h"
@@ -17,13 +18,6 @@
 #include "console/model/HLResultList.h"
 
 namespace harlune::core {
-
-// The pages of the chart notebook, by index.
-enum TChartPage : int32_t {
-  ChartPageDiskFree = 0, ChartPagePing, ChartPageCPU, ChartPageUptime, ChartPageFileAge, ChartPageNoResults,
-  ChartPageFileMustExist, ChartPageFileMustNotExist, ChartPageFileSize, ChartPageFolderSize, ChartPageMemory,
-  ChartPageWebsite, ChartPageServiceRunning, ChartPageHotfixInstalled, ChartPageProcessRunning, ChartPageCount
-};
 
 
 struct TChartPoint {

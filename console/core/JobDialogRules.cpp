@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "console/core/JobTypeDescriptors.h"
 #include "console/model/AsciiCase.h"
 #include "console/model/DisplayHelpers.h"
 #include "protocol/Protocol.h"
@@ -15,23 +16,12 @@ namespace jt = protocol::jobtype;
 
 namespace {
 
-constexpr std::array<TListItem, 15> kJobTypeItems{{
-    {"Agent heartbeat", jt::AgentHeartBeat},
-    {"Application is running", jt::ProcessRunning},
-    {"CPU useage", jt::CPUUseage},
-    {"Disk free", jt::DiskFree},
-    {"File age", jt::FileAge},
-    {"File must exist", jt::FileExists},
-    {"File must not exist", jt::FileDoesntExist},
-    {"File size", jt::FileSize},
-    {"Folder size", jt::FolderSize},
-    {"Hotfix is installed", jt::HotfixInstalled},
-    {"Memory useage", jt::MemoryUseage},
-    {"Service is running", jt::ServiceRunning},
-    {"Ping", jt::Ping},
-    {"Uptime", jt::Uptime},
-    {"Website", jt::Website},
-}};
+// The types the type list offers, in its order (by caption).
+constexpr std::array<int32_t, 15> kOfferedJobTypes{
+    jt::AgentHeartBeat, jt::ProcessRunning, jt::CPUUseage, jt::DiskFree, jt::FileAge,
+    jt::FileExists,     jt::FileDoesntExist, jt::FileSize, jt::FolderSize, jt::HotfixInstalled,
+    jt::MemoryUseage,   jt::ServiceRunning, jt::Ping, jt::Uptime, jt::Website,
+};
 
 constexpr std::array<TListItem, 3> kRunEveryUnitItems{{
     {"Seconds", kRunEverySeconds},
@@ -119,14 +109,22 @@ void StoreRunEvery(int32_t unit, int32_t runEvery, model::THLJob& job) {
 
 }  // namespace
 
-std::span<const TListItem> JobTypeItems() { return kJobTypeItems; }
+std::span<const TListItem> JobTypeItems() {
+  static const std::array<TListItem, kOfferedJobTypes.size()> items = [] {
+    std::array<TListItem, kOfferedJobTypes.size()> made{};
+    std::transform(kOfferedJobTypes.begin(), kOfferedJobTypes.end(), made.begin(), [](int32_t jobType) {
+      return TListItem{FindJobTypeDescriptor(jobType)->DialogItem, jobType};
+    });
+    return made;
+  }();
+  return items;
+}
 std::span<const TListItem> RunEveryUnitItems() { return kRunEveryUnitItems; }
 std::span<const TJobSheetInfo> JobSheets() { return kJobSheets; }
 
 const TJobSheetInfo& SheetForJobType(int32_t jobType) {
-  const auto found = std::find_if(kJobSheets.begin(), kJobSheets.end(),
-                                  [jobType](const TJobSheetInfo& info) { return info.JobType == jobType; });
-  return found == kJobSheets.end() ? SheetInfo(TJobSheet::Start) : *found;
+  const TJobTypeDescriptor* row = FindJobTypeDescriptor(jobType);
+  return SheetInfo(row != nullptr ? row->Sheet : TJobSheet::Start);
 }
 
 const TJobSheetInfo& SheetInfo(TJobSheet sheet) { return kJobSheets[static_cast<std::size_t>(sheet)]; }
@@ -143,7 +141,7 @@ std::string JobDialogCaption(int mode) {
 std::vector<std::string> AgentItems(const model::THLAgentList& agents) {
   std::vector<std::string> items;
   items.reserve(static_cast<std::size_t>(agents.Count()));
-  for (int32_t i = 0; i < agents.Count(); ++i) items.push_back(model::UpperAsciiLetters(agents.GetItem(i).AgentName));
+  for (const model::THLAgent& agent : agents) items.push_back(model::UpperAsciiLetters(agent.AgentName));
   return items;
 }
 
@@ -162,8 +160,8 @@ TJobDialogValues JobDialogValuesFrom(const model::THLJob& job, int mode, const s
                                      const model::THLAlarmRule& rule) {
   TJobDialogValues values;
   values.Name = job.Name;
-  const bool typeOffered = std::any_of(kJobTypeItems.begin(), kJobTypeItems.end(),
-                                       [&job](const TListItem& item) { return item.Value == job.JobType; });
+  const bool typeOffered =
+      std::find(kOfferedJobTypes.begin(), kOfferedJobTypes.end(), job.JobType) != kOfferedJobTypes.end();
   values.JobType = typeOffered ? job.JobType : 0;
   const int32_t agent = PreselectAgent(agentItems, job.Agent);
   if (agent >= 0) values.AssignedTo = agentItems[static_cast<std::size_t>(agent)];

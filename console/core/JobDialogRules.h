@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "console/core/DialogCheck.h"
+#include "console/core/JobTypeKinds.h"
 #include "console/core/SpinBounds.h"
 #include "console/model/HLAgentList.h"
 #include "console/model/HLAlarmRule.h"
@@ -40,12 +41,6 @@ struct TListItem {
 std::span<const TListItem> JobTypeItems();
 // "Seconds" 2, "Minutes" 0, "Hours" 1.
 std::span<const TListItem> RunEveryUnitItems();
-
-// The tab sheets of the dialog's page control, in page order.
-enum class TJobSheet {
-  PingProperties, FolderSize, MemoryUseage, Uptime, CPUUseage, DiskFree, FileSize, FileMustExist,
-  FileMustNotExist, FileAge, CheckWebsite, AgentHeartbeat, Start, Service, Hotfix, Application
-};
 
 struct TJobSheetInfo {
   TJobSheet Sheet;

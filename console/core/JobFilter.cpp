@@ -21,8 +21,7 @@ bool JobPassesFilter(std::string_view jobName, std::string_view filterText) {
 
 void FilterJobs(const model::THLJobList& jobCache, std::string_view filterText, model::THLJobList& filtered) {
   filtered.Clear();
-  for (int32_t i = 0; i < jobCache.Count(); ++i) {
-    const model::THLJob& cached = jobCache.GetItem(i);
+  for (const model::THLJob& cached : jobCache) {
     if (!JobPassesFilter(cached.Name, filterText)) continue;
     auto copy = std::make_unique<model::THLJob>();
     model::TDBInterface::CopyJob(cached, *copy);

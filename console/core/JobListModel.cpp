@@ -44,8 +44,7 @@ void TJobListModel::Fill(const model::THLJobList& filteredJobs) {
   });
   Rows.clear();
   State.Rebuild();
-  for (int32_t i = 0; i < filteredJobs.Count(); ++i) {
-    const model::THLJob& job = filteredJobs.GetItem(i);
+  for (const model::THLJob& job : filteredJobs) {
     if (Kind == TJobListKind::LiveView && !job.Selected) continue;
     TRow row{job.Id, JobRowTexts(job, TCaptionKind::Fill, kWhereDisplayJobs, TextContext)};
     if (Kind == TJobListKind::LiveView) row.Texts.Caption = LiveViewCaption(job);

@@ -15,7 +15,7 @@ void TJobStateIndex::Rebuild() const {
   KnownMissing.clear();
   CountAtBuild = JobCache.Count();
   for (int32_t i = JobCache.Count() - 1; i >= 0; --i) JobPositions[JobCache.GetItem(i).Id] = i;  // first one wins
-  for (int32_t i = 0; i < AlarmCache.Count(); ++i) ++AlarmCounts[AlarmCache.GetItem(i).JobId];
+  for (const model::THLAlarm& alarm : AlarmCache) ++AlarmCounts[alarm.JobId];
 }
 
 const model::THLJob* TJobStateIndex::CachedJob(int32_t jobId) const {

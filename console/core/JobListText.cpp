@@ -1,5 +1,6 @@
 #include "console/core/JobListText.h"
 
+#include "console/core/JobTypeDescriptors.h"
 #include "console/core/ViewImages.h"
 
 namespace harlune::core {
@@ -34,13 +35,14 @@ std::string LiveViewCaption(const model::THLJob& job) {
 
 TJobRowTexts JobRowTexts(const model::THLJob& job, TCaptionKind kind, std::string_view where,
                          const model::TDateTimeTextContext& context) {
-  const TJobTypeInfo* info = FindJobType(job.JobType);
-  if (info == nullptr) throw EUnknownJobType(job.JobType, where);
+  const TJobTypeDescriptor* row = FindJobTypeDescriptor(job.JobType);
+  if (row == nullptr) throw EUnknownJobType(job.JobType, where);
   TJobRowTexts texts;
   texts.Checked = job.Selected;
   texts.Caption = job.Name;
-  texts.TypeText = JobTypeCaption(*info, job, kind);
-  texts.TypeImage = info->Image;
+  texts.TypeText = kind == TCaptionKind::Fill ? row->Caption : row->RewriteCaption;
+  if (row->CaptionNamesHost) texts.TypeText += " (" + job.IPAddress + ")";
+  texts.TypeImage = row->Image;
   texts.Frequency = JobFrequencyText(job);
   texts.LastRun = JobLastRunText(job, context);
   texts.NextRun = JobNextRunText(job, context);

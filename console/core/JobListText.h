@@ -7,7 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "console/core/JobTypeTable.h"
 #include "console/core/ViewColours.h"
 #include "console/model/DateTimeText.h"
 #include "console/model/HLJob.h"
@@ -15,6 +14,9 @@
 namespace harlune::core {
 
 // A job whose type is none of 1 to 16 stops a fill or a row rewrite.
+// The type caption as the fills write it, or as a row rewritten after an answer gets it.
+enum class TCaptionKind { Fill, Rewrite };
+
 class EUnknownJobType : public std::runtime_error {
  public:
   EUnknownJobType(int32_t jobType, std::string_view where);

@@ -15,9 +15,6 @@ namespace harlune::core {
 
 namespace {
 
-constexpr int kAnswerLine = 1;
-constexpr int kProblemLine = 2;
-
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 }  // namespace
@@ -48,11 +45,10 @@ void TJobResultHandler::HandleJobResult(const TJobResultRec& rec) {
 
 std::optional<model::THLAlarmRule> TJobResultHandler::FirstRuleOfJob(int32_t jobId) {
   std::lock_guard lock(DB.Lock);
-  for (int32_t i = 0; i < DB.AlarmRuleList.Count(); ++i) {
-    const model::THLAlarmRule& rule = DB.AlarmRuleList.GetItem(i);
-    if (rule.JobId == jobId) return rule;
-  }
-  return std::nullopt;
+  const model::THLAlarmRule* rule =
+      DB.AlarmRuleList.FindFirst([jobId](const model::THLAlarmRule& cached) { return cached.JobId == jobId; });
+  if (rule == nullptr) return std::nullopt;
+  return *rule;
 }
 
 // An answer without a value stores nothing, but the job waits its interval before it is sent
@@ -72,7 +68,7 @@ void TJobResultHandler::StoreResultAndTestAlarm(const TJobResultRec& rec, const 
   if (DB.AddResult(result))
     View.ResultStored(result);
   else
-    Log.AddLogEntry(kProblemLine, "The result of the job " + Quoted(DB.GetJobName(rec.JobId)) + " (Id " +
+    Log.AddLogEntry(kLogNotice, "The result of the job " + Quoted(DB.GetJobName(rec.JobId)) + " (Id " +
                                       std::to_string(rec.JobId) + ") could not be stored");
   const TAlarmTestOutcome test = TestAlarmRule(result, rule);
   if (test.Tripped && !DB.AlarmExistsForJob(rec.JobId)) RaiseAlarm(rec.JobId, test.Info);
@@ -101,10 +97,10 @@ void TJobResultHandler::RaiseAlarm(int32_t jobId, const std::string& info) {
 void TJobResultHandler::UpdateJob(const TJobResultRec& rec, bool success, model::TDateTime now) {
   model::THLJob job;
   DB.GetJobFromList(rec.JobId, job);
-  Log.AddJobLogEntry(kAnswerLine, rec.JobType, success, job.Name);
+  Log.AddJobLogEntry(kLogAnswer, rec.JobType, success, job.Name);
   const TQueueOutcome queued = NotifyOnResultChange(DB, job, success, now);
   if (queued.NotStored > 0)
-    Log.AddLogEntry(kProblemLine, std::to_string(queued.NotStored) + " notification(s) of the job " + Quoted(job.Name) +
+    Log.AddLogEntry(kLogNotice, std::to_string(queued.NotStored) + " notification(s) of the job " + Quoted(job.Name) +
                                       " could not be stored");
   SetRenotifyTime(job, success, now);
   job.LastResultSuccess = success;

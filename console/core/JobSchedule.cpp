@@ -11,8 +11,7 @@ bool IsJobDue(const model::THLJob& job, model::TDateTime now) {
 
 bool AgentIsResponding(const model::THLJobList& jobs, const model::THLJob& job) {
   const std::string agent = model::UpperAsciiLetters(job.Agent);
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    const model::THLJob& ping = jobs.GetItem(i);
+  for (const model::THLJob& ping : jobs) {
     if (ping.JobType != protocol::jobtype::Ping || ping.Id == job.Id) continue;
     if (ping.LastRunTime == model::kZeroDateTime || ping.LastResultSuccess) continue;
     if (model::UpperAsciiLetters(ping.IPAddress) == agent) return false;

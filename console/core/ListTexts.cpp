@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "console/core/JobTypeTable.h"
+#include "console/core/JobTypeDescriptors.h"
 #include "console/core/ViewImages.h"
 
 namespace harlune::core {
@@ -48,8 +48,8 @@ TAgentRowTexts AgentRowTexts(const model::THLAgent& agent) {
 }
 
 int32_t AlarmJobImage(int32_t jobType) {
-  const TJobTypeInfo* info = FindJobType(jobType);
-  return info == nullptr ? kNoImage : info->AlarmImage;
+  const TJobTypeDescriptor* row = FindJobTypeDescriptor(jobType);
+  return row == nullptr ? kNoImage : row->AlarmImage;
 }
 
 TAlarmRowTexts AlarmRowTexts(const model::THLAlarm& alarm, const std::string& jobName, int32_t jobType,

@@ -29,6 +29,11 @@ struct TLogLine {
   int SubItemImageIndex = kNoImage;  // 43 general, 75 deployment, by job type for job lines
 };
 
+// The kind of a line, which picks its image: something sent to an agent, an agent's answer (or
+// another report), a notice (a problem, a skipped job, the shutdown). Kinds of other values
+// come from deployment progress and show the notice's image.
+enum TLogKind : int { kLogSent = 0, kLogAnswer = 1, kLogNotice = 2 };
+
 // The images of a line, as pure functions of its arguments.
 int GeneralLineImage(int kind);
 int JobLineImage(int kind, int jobType, bool success);

@@ -12,7 +12,7 @@ TQueueOutcome QueueNotifications(model::TDBInterface& db, int32_t jobId, bool su
   std::vector<int32_t> userIds;
   {
     std::lock_guard lock(db.Lock);
-    for (int32_t i = 0; i < db.UserList.Count(); ++i) userIds.push_back(db.UserList.GetItem(i).Id);
+    for (const model::THLUser& user : db.UserList) userIds.push_back(user.Id);
   }
   TQueueOutcome outcome;
   for (const int32_t userId : userIds) {

@@ -46,8 +46,8 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
     model::THLNotificationList pending;
     db.LoadNotifications(pending);
     const TMailServer server(settings);
-    for (int32_t i = 0; i < pending.Count() && !stop; ++i) {
-      const model::THLNotification& row = pending.GetItem(i);
+    for (const model::THLNotification& row : pending) {
+      if (stop) break;
       model::THLJob job;
       db.GetJobFromList(row.JobId, job);
       model::THLUser user;
@@ -99,11 +99,6 @@ bool THLNotificationThread::RunUnderway() const {
   return Underway;
 }
 
-bool THLNotificationThread::WaitForRun(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(Mutex);
-  return RunEnded.wait_for(lock, timeout, [this] { return !Underway; });
-}
-
 TNotificationRunOutcome THLNotificationThread::LastOutcome() const {
   std::lock_guard lock(Mutex);
   return Outcome;
@@ -114,7 +109,6 @@ void THLNotificationThread::Execute() {
   std::lock_guard lock(Mutex);
   Outcome = std::move(outcome);
   Underway = false;
-  RunEnded.notify_all();
 }
 
 }  // namespace harlune::core

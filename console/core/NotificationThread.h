@@ -5,7 +5,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,8 +49,6 @@ class THLNotificationThread {
   // not yet sent stay stored. Does not wait: RunUnderway tells when the run has ended.
   void StopRuns();
   bool RunUnderway() const;
-  // Waits at most timeout for the run under way to end; true when none is under way.
-  bool WaitForRun(std::chrono::milliseconds timeout);
   // How the last finished run went.
   TNotificationRunOutcome LastOutcome() const;
 
@@ -64,7 +61,6 @@ class THLNotificationThread {
   const platform::SmtpOptions Smtp;
 
   mutable std::mutex Mutex;
-  std::condition_variable RunEnded;
   bool Underway = false;
   TNotificationRunOutcome Outcome;
   std::atomic<bool> StopRequested{false};

@@ -17,8 +17,7 @@ double OkPercentage(int64_t succeeded, int64_t ticked) {
 double JobsOKPercentage(const model::THLJobList& jobs) {
   int64_t ticked = 0;
   int64_t succeeded = 0;
-  for (int32_t i = 0; i < jobs.Count(); ++i) {
-    const model::THLJob& job = jobs.GetItem(i);
+  for (const model::THLJob& job : jobs) {
     if (!job.Selected) continue;
     ++ticked;
     if (job.LastResultSuccess) ++succeeded;

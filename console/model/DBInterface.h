@@ -158,6 +158,9 @@ class TDBInterface {
   std::string GetJobName(int32_t id);             // empty when none
   int32_t GetJobType(int32_t id);                 // 0 when none
   void ToggleJobSelected(int32_t id);
+  // Marks the cached job as awaiting its answer (1) or not (0), under the lock, since the
+  // notification thread copies cached jobs while the main thread sends them.
+  void SetJobRunning(int32_t id, bool running);
 
   // Results. AddResult never raises for a failed insert: it closes the connection (the next
   // statement opens it again) and returns false; a failure to open the connection is raised.

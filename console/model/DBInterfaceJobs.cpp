@@ -138,6 +138,13 @@ int32_t TDBInterface::GetJobType(int32_t id) {
   return cached != nullptr ? cached->JobType : 0;
 }
 
+void TDBInterface::SetJobRunning(int32_t id, bool running) {
+  const std::lock_guard guard(Lock);
+  for (THLJob& cached : JobList) {
+    if (cached.Id == id) cached.Running = running ? 1 : 0;
+  }
+}
+
 void TDBInterface::ToggleJobSelected(int32_t id) {
   const std::lock_guard guard(Lock);
   for (THLJob& cached : JobList) {

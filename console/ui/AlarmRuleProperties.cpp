@@ -7,7 +7,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include "console/core/AlarmRuleLimits.h"
+#include "console/core/JobTypeDescriptors.h"
 #include "console/ui/OneSheetTabs.h"
 #include "protocol/Protocol.h"
 
@@ -47,22 +47,24 @@ QWidget* TfrmAlarmRule::BuildSheet(const core::TAlarmRuleSheetInfo& info) {
   sheet->setObjectName(FromView(info.Name));
   auto* layout = new QVBoxLayout(sheet);
   layout->addWidget(new QLabel(FromView(info.Text), sheet));
-  if (info.JobType == protocol::jobtype::Ping) {
+  const int32_t jobType = core::AlarmRuleSheetJobType(info);
+  if (jobType == protocol::jobtype::Ping) {
     cboPingFrequency = new QComboBox(sheet);
     cboPingFrequency->setObjectName(QStringLiteral("cboPingFrequency"));
     layout->addWidget(cboPingFrequency);
   }
-  if (const core::TAlarmRuleLimit* limit = core::FindAlarmRuleLimit(info.JobType)) {
+  if (const core::TJobTypeDescriptor* type = core::FindJobTypeDescriptor(jobType); type != nullptr && type->Limit) {
+    const core::TSpinBounds& bounds = type->Limit->Bounds;
     auto* row = new QHBoxLayout;
     auto* spin = new QSpinBox(sheet);
     spin->setObjectName(FromView(info.SpinName));
-    spin->setRange(limit->Bounds.Min, limit->Bounds.Max);
-    spin->setValue(limit->Bounds.Design);
+    spin->setRange(bounds.Min, bounds.Max);
+    spin->setValue(bounds.Design);
     row->addWidget(spin);
     row->addWidget(new QLabel(FromView(info.Unit), sheet));
     row->addStretch(1);
     layout->addLayout(row);
-    LimitSpinEdits[info.JobType] = spin;
+    LimitSpinEdits[jobType] = spin;
   }
   layout->addStretch(1);
   return sheet;

@@ -61,7 +61,6 @@ class TfrmJobProperties : public TCheckedDialog {
   QWidget* BuildSheet(const core::TJobSheetInfo& sheet);
 
   void FillAgentsComboBox();
-  void DisplayAlarmRule(int32_t jobId);
   void UpdateControls();
   void ShowSheet(core::TJobSheet sheet);
 

@@ -173,10 +173,11 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void BuildActions();
   void PlaceActions();
   void ConnectActionHandlers();
+  // The timers an action pauses while it runs.
+  enum class TTimerPause { None, Refresh, Run, RefreshAndRun };
   // Runs an action's work with the timers it pauses; errors go to the core.
-  void RunAction(bool pauseRefresh, bool pauseRun, const std::function<void()>& work);
-  // Stores a job the add or copy dialog returned, unless its name is taken, selects it when asked,
-  // then stores its default alarm rule and reloads the rules.
+  void RunAction(TTimerPause pause, const std::function<void()>& work);
+  // Has the core store a job the add or copy dialog returned; tells when its name is taken.
   void StoreNewJob(const model::THLJob& job, bool selectIt);
   void actAddJobExecute();
   void actEditJobExecute();

@@ -5,7 +5,6 @@
 #include <QToolButton>
 
 #include "console/core/AdminTexts.h"
-#include "console/core/DefaultAlarmRule.h"
 #include "console/core/DialogCheck.h"
 #include "console/core/ListTexts.h"
 #include "console/ui/ActionImages.h"
@@ -73,9 +72,10 @@ class TActionTimerPause {
 
 }  // namespace
 
-void TfrmMain::RunAction(bool pauseRefresh, bool pauseRun, const std::function<void()>& work) {
+void TfrmMain::RunAction(TTimerPause pause, const std::function<void()>& work) {
   {
-    const TActionTimerPause pause(*AdminCore, pauseRefresh, pauseRun);
+    const TActionTimerPause paused(*AdminCore, pause == TTimerPause::Refresh || pause == TTimerPause::RefreshAndRun,
+                                   pause == TTimerPause::Run || pause == TTimerPause::RefreshAndRun);
     try {
       work();
     } catch (const std::exception& error) {
@@ -86,30 +86,18 @@ void TfrmMain::RunAction(bool pauseRefresh, bool pauseRun, const std::function<v
 }
 
 void TfrmMain::StoreNewJob(const model::THLJob& job, bool selectIt) {
-  model::TDBInterface& db = *AdminCore->DBInterface;
-  if (db.JobNameExists(job.Name)) {
-    ActionDialogs.Inform(kJobExistsCaption, kJobExistsText);
-    return;
-  }
-  db.AddJob(job);
-  AdminCore->RefreshJobs();
-  const int32_t jobId = db.GetJobIdByName(job.Name);  // the insert does not report the new Id
-  if (selectIt) AdminCore->SelectJob(jobId);
-  model::THLAlarmRule rule;
-  core::FillDefaultAlarmRule(job.JobType, jobId, *AdminCore->Settings, rule);
-  db.AddAlarmRule(rule);
-  AdminCore->RefreshAlarmRules();
+  if (!AdminCore->StoreNewJob(job, selectIt)) ActionDialogs.Inform(kJobExistsCaption, kJobExistsText);
 }
 
 void TfrmMain::actAddJobExecute() {
-  RunAction(true, true, [this] {
+  RunAction(TTimerPause::RefreshAndRun, [this] {
     model::THLJob job;
     if (ActionDialogs.JobDialog(core::DialogModeAdd, job)) StoreNewJob(job, true);
   });
 }
 
 void TfrmMain::actEditJobExecute() {
-  RunAction(true, true, [this] {
+  RunAction(TTimerPause::RefreshAndRun, [this] {
     model::THLJob job;
     AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
     if (!ActionDialogs.JobDialog(core::DialogModeEdit, job)) return;
@@ -121,7 +109,7 @@ void TfrmMain::actEditJobExecute() {
 }
 
 void TfrmMain::actCopyJobExecute() {
-  RunAction(true, true, [this] {
+  RunAction(TTimerPause::RefreshAndRun, [this] {
     model::THLJob job;
     AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
     if (ActionDialogs.JobDialog(core::DialogModeCopy, job)) StoreNewJob(job, false);  // the copy is not selected
@@ -129,7 +117,7 @@ void TfrmMain::actCopyJobExecute() {
 }
 
 void TfrmMain::actDeleteJobExecute() {
-  RunAction(true, false, [this] {
+  RunAction(TTimerPause::Refresh, [this] {
     model::THLJob job;
     AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
     if (!ActionDialogs.Confirm("Delete Job", DeleteJobQuestion(job.Name))) return;
@@ -143,7 +131,7 @@ void TfrmMain::actDeleteJobExecute() {
 }
 
 void TfrmMain::actRunJobNowExecute() {
-  RunAction(true, false, [this] {
+  RunAction(TTimerPause::Refresh, [this] {
     model::THLJob job;
     AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
     job.RunNow = true;
@@ -154,7 +142,7 @@ void TfrmMain::actRunJobNowExecute() {
 }
 
 void TfrmMain::actRefreshJobsExecute() {
-  RunAction(true, false, [this] {
+  RunAction(TTimerPause::Refresh, [this] {
     const THourglass hourglass;
     AdminCore->RefreshJobs();
     AdminCore->RefreshAgents();
@@ -170,13 +158,13 @@ bool TfrmMain::AgentSelectedForAction() const {
 }
 
 void TfrmMain::QueueSelectedAgentAction(int32_t actionType) {
-  RunAction(false, false, [this, actionType] {
+  RunAction(TTimerPause::None, [this, actionType] {
     if (AgentSelectedForAction()) AdminCore->QueueAgentAction(AdminCore->SelectedAgentId, actionType);
   });
 }
 
 void TfrmMain::actGetAgentVersionExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     if (!AgentSelectedForAction()) return;
     auto action = std::make_unique<model::THLAction>();
     action->ActionType = kGetAgentInfoAction;
@@ -188,7 +176,7 @@ void TfrmMain::actGetAgentVersionExecute() {
 }
 
 void TfrmMain::actSettingsExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::THLAdminCB& settings = *AdminCore->Settings;
     settings.ReadSettings();
     if (Prompts->RunSettingsDialog(settings, false, false)) settings.WriteSettings();
@@ -196,7 +184,7 @@ void TfrmMain::actSettingsExecute() {
 }
 
 void TfrmMain::actUpgradeDatabaseExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     if (!AdminCore->DBInterface) return;
     if (ActionDialogs.Confirm("Upgrade database", "Are you sure. Update the database structure?")) {
       AdminCore->DBInterface->CreateOrUpgradeDatabase(false);

@@ -44,9 +44,9 @@ void TfrmMain::DisplayAlarms() {
   bold.setBold(style.Bold);
   const QBrush colour{QColor::fromRgb(style.ForegroundColour.Rgb24())};
   const model::TDateTimeTextContext context = model::TDateTimeTextContext::System();
-  for (int32_t i = 0; i < alarms.Count(); ++i) {
-    const model::THLAlarm& alarm = alarms.GetItem(i);
-    const core::TAlarmRowTexts texts = core::AlarmRowTexts(alarm, db.GetJobName(alarm.JobId), db.GetJobType(alarm.JobId), context);
+  for (const model::THLAlarm& alarm : alarms) {
+    const core::TAlarmRowTexts texts =
+        core::AlarmRowTexts(alarm, db.GetJobName(alarm.JobId), db.GetJobType(alarm.JobId), context);
     auto* item = new QTreeWidgetItem(lvAlarms, {Text(texts.Generated), Text(texts.JobName), Text(texts.Info)});
     item->setData(0, Qt::UserRole + 1, alarm.Id);
     item->setIcon(0, SmallImages.Icon(style.Image));

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <stdexcept>
-#include <mutex>
 
 #include "console/core/ChartData.h"
 #include "console/model/DBInterface.h"
@@ -32,19 +31,9 @@ core::TResultChartLoader& TfrmMain::ChartLoader() {
 bool TfrmMain::ChartsLoading() const { return ResultChartLoader && ResultChartLoader->Busy(); }
 
 void TfrmMain::DrawResultsGraphs(int32_t jobId) {
-  if (!AdminCore->DBInterface) return;
-  model::TDBInterface& db = *AdminCore->DBInterface;
-  core::TChartRequest request;
-  {
-    const std::lock_guard lock(db.Lock);
-    const model::THLJob* cached = core::FindCachedJob(db.JobList, jobId);
-    if (!core::JobHasCharts(cached)) return;  // the chart area keeps what it shows
-    request.Job = *cached;
-    if (const model::THLAlarmRule* rule = core::FindFirstRuleOfJob(db.AlarmRuleList, jobId)) request.Rule = *rule;
-  }
-  request.JobId = jobId;
-  request.SelectedJobName = AdminCore->SelectedJobName;
-  request.GraphRange = AdminCore->GraphRange;
+  std::optional<core::TChartRequest> asked = AdminCore->ChartRequestFor(jobId);
+  if (!asked) return;  // the chart area keeps what it shows
+  core::TChartRequest& request = *asked;
   request.Today = std::floor(ChartClock());
   const QString separator = QLocale().decimalPoint();
   request.DecimalSeparator = separator.isEmpty() ? '.' : separator.front().toLatin1();

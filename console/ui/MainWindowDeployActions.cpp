@@ -120,11 +120,11 @@ TfrmJobProperties::TAddAgentHandler TfrmMain::JobDialogAddAgentHandler() {
 }
 
 void TfrmMain::actAddAgentExecute() {
-  RunAction(false, true, [this] { RunAddAgentWizard([this] { AdminCore->RefreshAgents(); }); });
+  RunAction(TTimerPause::Run, [this] { RunAddAgentWizard([this] { AdminCore->RefreshAgents(); }); });
 }
 
 void TfrmMain::actUpgradeAgentExecute() {
-  RunAction(false, true, [this] {
+  RunAction(TTimerPause::Run, [this] {
     const std::vector<model::THLAgent> agents = SelectedAgentRows();
     if (agents.empty()) return;
     const std::string& thisComputer = AdminCore->ThisComputerName;

@@ -1,5 +1,4 @@
 // The actions of the side lists: alarm rules, alarms, agents, users and filters.
-#include "console/core/DefaultAlarmRule.h"
 #include "console/core/DialogCheck.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
@@ -77,24 +76,17 @@ void TfrmMain::ConnectListActionHandlers() {
 // ---- Alarm rules and alarms ----
 
 void TfrmMain::actAddAlarmRuleExecute() {
-  RunAction(false, false, [this] {
-    model::TDBInterface& db = *AdminCore->DBInterface;
-    if (db.AlarmRuleExistsForJob(AdminCore->SelectedJobId)) {
+  RunAction(TTimerPause::None, [this] {
+    if (!AdminCore->AddDefaultAlarmRule(AdminCore->SelectedJobId)) {
       ActionDialogs.Inform("Alarm Rule already exists", "An Alarm Rule already exists for this Job");
       return;
     }
-    model::THLJob job;
-    db.GetJob(AdminCore->SelectedJobId, job);
-    model::THLAlarmRule rule;
-    core::FillDefaultAlarmRule(job.JobType, AdminCore->SelectedJobId, *AdminCore->Settings, rule);
-    db.AddAlarmRule(rule);
-    AdminCore->RefreshAlarmRules();
     ActionDialogs.Inform(kRuleCreated, kRuleCreated);
   });
 }
 
 void TfrmMain::actEditAlarmRuleExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::TDBInterface& db = *AdminCore->DBInterface;
     model::THLAlarmRule rule;
     db.GetAlarmRule(AdminCore->SelectedAlarmRuleId, rule);
@@ -107,7 +99,7 @@ void TfrmMain::actEditAlarmRuleExecute() {
 }
 
 void TfrmMain::actDeleteAlarmRuleExecute() {
-  RunAction(true, false, [this] {
+  RunAction(TTimerPause::Refresh, [this] {
     if (!ActionDialogs.Confirm("Delete Alarm Rule", "Are you sure. Delete the selected Alarm Rule?")) return;
     AdminCore->DBInterface->DeleteAlarmRule(AdminCore->SelectedAlarmRuleId);
     AdminCore->RefreshAlarmRules();
@@ -115,7 +107,7 @@ void TfrmMain::actDeleteAlarmRuleExecute() {
 }
 
 void TfrmMain::actClearAlarmExecute() {
-  RunAction(true, false, [this] {
+  RunAction(TTimerPause::Refresh, [this] {
     for (int32_t alarmId : SelectedAlarmIds()) AdminCore->DBInterface->DeleteAlarm(alarmId);
     AdminCore->RefreshAlarms();
     AdminCore->SelectedAlarmId = core::kNoSelection;
@@ -126,7 +118,7 @@ void TfrmMain::actClearAlarmExecute() {
 // ---- Agents ----
 
 void TfrmMain::actEditAgentExecute() {
-  RunAction(true, false, [this] {
+  RunAction(TTimerPause::Refresh, [this] {
     model::THLAgent agent;
     AdminCore->DBInterface->GetAgent(AdminCore->SelectedAgentId, agent);
     if (!ActionDialogs.AgentDialog(agent)) return;
@@ -138,7 +130,7 @@ void TfrmMain::actEditAgentExecute() {
 // ---- Users ----
 
 void TfrmMain::actAddUserExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::THLUser user;
     if (!ActionDialogs.UserDialog(core::DialogModeAdd, user)) return;
     AdminCore->DBInterface->AddUser(user);
@@ -147,7 +139,7 @@ void TfrmMain::actAddUserExecute() {
 }
 
 void TfrmMain::actEditUserExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::THLUser user;
     AdminCore->DBInterface->GetUser(AdminCore->SelectedUserId, user);
     if (!ActionDialogs.UserDialog(core::DialogModeEdit, user)) return;
@@ -157,7 +149,7 @@ void TfrmMain::actEditUserExecute() {
 }
 
 void TfrmMain::actDeleteUserExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     if (!ActionDialogs.Confirm("Delete the selected User", "Are you sure. Delete the selected User?")) return;
     AdminCore->DBInterface->DeleteUser(AdminCore->SelectedUserId);
     AdminCore->RefreshUsers();
@@ -167,7 +159,7 @@ void TfrmMain::actDeleteUserExecute() {
 // ---- Filters ----
 
 void TfrmMain::actAddFilterExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     if (!AdminCore->DBInterface) return;  // always enabled, also before the start-up connected
     model::THLFilter filter;
     if (!ActionDialogs.FilterDialog(core::DialogModeAdd, filter)) return;
@@ -177,7 +169,7 @@ void TfrmMain::actAddFilterExecute() {
 }
 
 void TfrmMain::actEditFilterExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::THLFilter filter;
     AdminCore->DBInterface->GetFilter(AdminCore->SelectedFilterId, filter);
     if (!ActionDialogs.FilterDialog(core::DialogModeEdit, filter)) return;
@@ -187,7 +179,7 @@ void TfrmMain::actEditFilterExecute() {
 }
 
 void TfrmMain::actDeleteFilterExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::THLFilter filter;
     AdminCore->DBInterface->GetFilter(AdminCore->SelectedFilterId, filter);
     if (!ActionDialogs.Confirm("Delete Filter", "Are you sure. Delete the Filter \"" + filter.FilterStr + "\"?")) return;
@@ -198,7 +190,7 @@ void TfrmMain::actDeleteFilterExecute() {
 }
 
 void TfrmMain::actClearFilterExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     lvFilters->clearSelection();
     AdminCore->FilterText.clear();
     AdminCore->SelectedFilterId = core::kNoSelection;

@@ -195,8 +195,7 @@ void TfrmMain::DisplayAgents() {
   const QSignalBlocker blocker(lvAgents);
   lvAgents->clear();
   const model::THLAgentList& agents = AdminCore->DBInterface->AgentList;
-  for (int32_t i = 0; i < agents.Count(); ++i) {
-    const model::THLAgent& agent = agents.GetItem(i);
+  for (const model::THLAgent& agent : agents) {
     const core::TAgentRowTexts texts = core::AgentRowTexts(agent);
     NewRow(lvAgents, agent.Id, {Text(texts.Name), Text(texts.KnownAs), Text(texts.Version), Text(texts.Logging)},
            core::AgentRowImage(), SmallImages);
@@ -216,8 +215,7 @@ void TfrmMain::DisplayAlarmRules() {
   model::TDBInterface& db = *AdminCore->DBInterface;
   const QSignalBlocker blocker(lvAlarmRules);
   lvAlarmRules->clear();
-  for (int32_t i = 0; i < db.AlarmRuleList.Count(); ++i) {
-    const model::THLAlarmRule& rule = db.AlarmRuleList.GetItem(i);
+  for (const model::THLAlarmRule& rule : db.AlarmRuleList) {
     const TAlarmRuleRow row = AlarmRuleRow(rule, db.GetJobType(rule.JobId));
     QTreeWidgetItem* item = NewRow(lvAlarmRules, rule.Id, {Text(db.GetJobName(rule.JobId)), Text(row.Description)}, -1,
                                    SmallImages);
@@ -232,13 +230,8 @@ void TfrmMain::AlarmRuleSelectionChanged() {
     AdminCore->SelectedAlarmRuleId = ruleId;
     if (ruleId == core::kNoSelection) return;
     model::TDBInterface& db = *AdminCore->DBInterface;
-    int32_t jobId = core::kNoSelection;
-    for (int32_t i = 0; i < db.AlarmRuleList.Count(); ++i) {
-      if (db.AlarmRuleList.GetItem(i).Id == ruleId) {
-        jobId = db.AlarmRuleList.GetItem(i).JobId;
-        break;
-      }
-    }
+    const model::THLAlarmRule* rule = db.AlarmRuleList.FindById(ruleId);
+    const int32_t jobId = rule != nullptr ? rule->JobId : core::kNoSelection;
     AdminCore->SelectedJobId = jobId;
     AdminCore->SelectedJobName = db.GetJobName(jobId);
     DrawResultsGraphs(jobId);
@@ -253,13 +246,8 @@ void TfrmMain::AlarmSelectionChanged() {
     AdminCore->SelectedAlarmId = alarmId;
     if (alarmId == core::kNoSelection) return;
     model::TDBInterface& db = *AdminCore->DBInterface;
-    int32_t jobId = core::kNoSelection;
-    for (int32_t i = 0; i < db.AlarmList.Count(); ++i) {
-      if (db.AlarmList.GetItem(i).Id == alarmId) {
-        jobId = db.AlarmList.GetItem(i).JobId;
-        break;
-      }
-    }
+    const model::THLAlarm* alarm = db.AlarmList.FindById(alarmId);
+    const int32_t jobId = alarm != nullptr ? alarm->JobId : core::kNoSelection;
     AdminCore->SelectedJobId = jobId;
     AdminCore->SelectedJobName = jobId == core::kNoSelection ? std::string() : db.GetJobName(jobId);
     DrawResultsGraphs(jobId);
@@ -292,8 +280,7 @@ void TfrmMain::DisplayUsers() {
     const QSignalBlocker blocker(lvUsers);
     lvUsers->clear();
     const model::THLUserList& users = AdminCore->DBInterface->UserList;
-    for (int32_t i = 0; i < users.Count(); ++i) {
-      const model::THLUser& user = users.GetItem(i);
+    for (const model::THLUser& user : users) {
       const core::TUserRowTexts texts = core::UserRowTexts(user);
       QTreeWidgetItem* item =
           NewRow(lvUsers, user.Id, {Text(texts.Login), Text(texts.Name), Text(texts.Email)}, core::UserRowImage(), SmallImages);
@@ -323,8 +310,7 @@ void TfrmMain::DisplayFilters() {
     const QSignalBlocker blocker(lvFilters);
     lvFilters->clear();
     const model::THLFilterList& filters = AdminCore->DBInterface->FilterList;
-    for (int32_t i = 0; i < filters.Count(); ++i) {
-      const model::THLFilter& filter = filters.GetItem(i);
+    for (const model::THLFilter& filter : filters) {
       NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
     }
   }

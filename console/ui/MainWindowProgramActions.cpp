@@ -41,23 +41,23 @@ void TfrmMain::ConnectProgramActionHandlers() {
 }
 
 void TfrmMain::actHelpExecute() {
-  RunAction(false, false, [this] { ActionDialogs.OpenUrl(HelpPageUrl(kHelpPage)); });
+  RunAction(TTimerPause::None, [this] { ActionDialogs.OpenUrl(HelpPageUrl(kHelpPage)); });
 }
 
 void TfrmMain::actAboutExecute() {
-  RunAction(false, false, [this] { ActionDialogs.About(); });
+  RunAction(TTimerPause::None, [this] { ActionDialogs.About(); });
 }
 
 void TfrmMain::OpenWebAddress(const char* address) {
-  RunAction(false, false, [this, address] { ActionDialogs.OpenUrl(QUrl(QString::fromUtf8(address))); });
+  RunAction(TTimerPause::None, [this, address] { ActionDialogs.OpenUrl(QUrl(QString::fromUtf8(address))); });
 }
 
 void TfrmMain::actAddAdminPCExecute() {
-  RunAction(false, false, [this] { ActionDialogs.Inform(kProductName, kAdminPCsAddThemselves); });
+  RunAction(TTimerPause::None, [this] { ActionDialogs.Inform(kProductName, kAdminPCsAddThemselves); });
 }
 
 void TfrmMain::actEditAdminPCExecute() {
-  RunAction(false, false, [this] {
+  RunAction(TTimerPause::None, [this] {
     model::THLAdminPC pc;
     AdminCore->DBInterface->GetAdminPC(AdminCore->SelectedAdminPCId, pc);
     if (!ActionDialogs.AdminPCDialog(pc)) return;

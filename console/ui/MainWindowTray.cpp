@@ -26,7 +26,7 @@ void TSystemTrayNotifier::ShowWarningBalloon(const QString& title, const QString
   QString names = text;
   names.replace(QLatin1Char('\r'), QStringLiteral(", "));
   if (names.endsWith(QStringLiteral(", "))) names.chop(2);
-  Log.AddLogEntry(1, (title + QStringLiteral(": ") + names).toStdString());
+  Log.AddLogEntry(core::kLogAnswer, (title + QStringLiteral(": ") + names).toStdString());
 }
 
 QString BalloonDisplayText(const QString& text) { return QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')); }

@@ -1,18 +1,22 @@
-// The job-type table row by row against what the console does with each type today: captions and
-// images, the agent command and the answer's keys, the missing-answer marker, the check kind, the
-// alarm rule's limit with its texts, the default rule, the chart page and the two dialog sheets.
+// The job-type table pinned row by row: captions and images, the agent command and the answer's
+// keys, the missing-answer marker, the check kind, the alarm rule's limit with its texts, the
+// default rule, the chart page and the two dialog sheets, each also as its users apply it.
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "console/core/AlarmRuleDialogRules.h"
-#include "console/core/AlarmRuleLimits.h"
+#include "console/core/AlarmTest.h"
 #include "console/core/AnswerRecords.h"
+#include "console/core/ChartData.h"
 #include "console/core/CommandMessages.h"
 #include "console/core/DefaultAlarmRule.h"
+#include "console/core/JobDialogRules.h"
 #include "console/core/JobTypeDescriptors.h"
-#include "console/core/JobTypeTable.h"
+#include "console/core/ViewImages.h"
+#include "console/core/JobListText.h"
+#include "console/core/ListTexts.h"
 #include "protocol/Protocol.h"
 #include "tests/persistence/RecordFields.h"
 
@@ -44,14 +48,67 @@ TEST(JobTypeDescriptors, OneRowForEachTypeOneToSixteenInOrder) {
   for (int32_t type : {0, 17, -1}) EXPECT_EQ(FindJobTypeDescriptor(type), nullptr) << type;
 }
 
-TEST(JobTypeDescriptors, CaptionsAndImagesAreThoseOfTheJobAndAlarmLists) {
-  for (const TJobTypeDescriptor& row : JobTypeDescriptors()) {
-    const TJobTypeInfo* info = FindJobType(row.JobType);
-    ASSERT_NE(info, nullptr) << row.JobType;
-    EXPECT_EQ(row.Caption, info->Caption) << row.JobType;
-    EXPECT_EQ(row.RewriteCaption, info->RewriteCaption) << row.JobType;
-    EXPECT_EQ(row.Image, info->Image) << row.JobType;
-    EXPECT_EQ(row.AlarmImage, info->AlarmImage) << row.JobType;
+struct TPinnedRow {
+  int32_t JobType;
+  std::string_view Caption;
+  std::string_view RewriteCaption;
+  int32_t Image;
+  int32_t AlarmImage;
+  TCheckKind Check;
+  int32_t LimitMax;  // 0: no limit
+  TChartPage Page;
+  TJobSheet Sheet;
+  std::string_view AlarmRuleSheet;
+};
+
+constexpr int32_t kNone = kNoImage;
+using K = TCheckKind;
+using J = TJobSheet;
+
+constexpr TPinnedRow kPinned[] = {
+    {1, "Ping Host", "Ping Host", 22, 22, K::YesNo, 0, ChartPagePing, J::PingProperties, "tsPing"},
+    {2, "File Must Exist", "File Must Exist", 28, 18, K::Measure, 0, ChartPageFileMustExist, J::FileMustExist,
+     "tsFileDoesNotExist"},
+    {3, "File Must Not Exist", "File Must Not Exist", 39, 18, K::Measure, 0, ChartPageFileMustNotExist,
+     J::FileMustNotExist, "tsFileExists"},
+    {4, "Check Folder Size", "Check Folder Size", 16, 16, K::Measure, 9999, ChartPageFolderSize, J::FolderSize,
+     "tsMaxFolderSize"},
+    {5, "Check UNC Location", "Check UNC Location", 15, 15, K::Other, 0, ChartPageNoResults, J::Start, ""},
+    {6, "Check Disk Space", "Check Disk Space", 14, 14, K::Measure, 9999, ChartPageDiskFree, J::DiskFree, "tsDiskFree"},
+    {7, "Check File Size", "Check File Size", 38, 38, K::Measure, 9999, ChartPageFileSize, J::FileSize, "tsFileSize"},
+    {8, "Check CPU useage", "Check CPU useage", 20, 20, K::Measure, 100, ChartPageCPU, J::CPUUseage, "tsCPUUseage"},
+    {9, "Check Memory useage", "Check Memory useage", 18, 18, K::Measure, 100, ChartPageMemory, J::MemoryUseage,
+     "tsMemoryUseage"},
+    {10, "Check Uptime", "Check Uptime", 21, 21, K::Measure, 9999, ChartPageUptime, J::Uptime, "tsUptime"},
+    {11, "Check File Age", "Check File Age", 40, kNone, K::Measure, 9999, ChartPageFileAge, J::FileAge, "tsFileAge"},
+    {12, "Check Website", "Check Website", 41, kNone, K::YesNo, 0, ChartPageWebsite, J::CheckWebsite, "tsWebsite"},
+    {13, "Check Agent Heartbeat", "Check Agent", 42, kNone, K::YesNo, 0, ChartPageNoResults, J::AgentHeartbeat, ""},
+    {14, "Check Service is running", "Check Service is running", 70, kNone, K::YesNo, 0, ChartPageServiceRunning,
+     J::Service, "tsService"},
+    {15, "Check Hotfix is installed", "Check Hotfix is installed", 71, kNone, K::YesNo, 0, ChartPageHotfixInstalled,
+     J::Hotfix, "tsHotfix"},
+    {16, "Check Process is running", "Check Process is running", 72, kNone, K::YesNo, 0, ChartPageProcessRunning,
+     J::Application, "tsProcess"},
+};
+
+TEST(JobTypeDescriptors, EachRowHoldsItsPinnedValues) {
+  ASSERT_EQ(std::size(kPinned), JobTypeDescriptors().size());
+  for (const TPinnedRow& pinned : kPinned) {
+    const TJobTypeDescriptor& row = *FindJobTypeDescriptor(pinned.JobType);
+    SCOPED_TRACE(pinned.JobType);
+    EXPECT_EQ(row.Caption, pinned.Caption);
+    EXPECT_EQ(row.RewriteCaption, pinned.RewriteCaption);
+    EXPECT_EQ(row.Image, pinned.Image);
+    EXPECT_EQ(row.AlarmImage, pinned.AlarmImage);
+    EXPECT_EQ(AlarmJobImage(row.JobType), pinned.AlarmImage);
+    EXPECT_EQ(row.Check, pinned.Check);
+    EXPECT_EQ(row.Limit ? row.Limit->Bounds.Max : 0, pinned.LimitMax);
+    if (row.Limit) {
+      EXPECT_EQ(row.Limit->Bounds.Min, 1);
+    }
+    EXPECT_EQ(row.Chart ? row.Chart->Page : ChartPageNoResults, pinned.Page);
+    EXPECT_EQ(row.Sheet, pinned.Sheet);
+    EXPECT_EQ(row.AlarmRuleSheet, pinned.AlarmRuleSheet);
   }
 }
 
@@ -83,26 +140,6 @@ TEST(JobTypeDescriptors, CommandAnswerKeysAndMissingMarkerAreThoseOfTheAnswerRea
   }
 }
 
-TEST(JobTypeDescriptors, LimitsAndTheirTextsAreThoseOfTheAlarmRules) {
-  for (const TJobTypeDescriptor& row : JobTypeDescriptors()) {
-    const TAlarmRuleLimit* limit = FindAlarmRuleLimit(row.JobType);
-    ASSERT_EQ(limit != nullptr, row.Limit.has_value()) << row.JobType;
-    if (!row.Limit) {
-      EXPECT_EQ(LimitRuleDesc(row.JobType, kLimitShown, TRuleDescKind::Default), "") << row.JobType;
-      continue;
-    }
-    EXPECT_EQ(limit->Field, row.Limit->Field) << row.JobType;
-    EXPECT_EQ(limit->Bounds.Min, row.Limit->Bounds.Min) << row.JobType;
-    EXPECT_EQ(limit->Bounds.Max, row.Limit->Bounds.Max) << row.JobType;
-    EXPECT_EQ(limit->Bounds.Design, row.Limit->Bounds.Design) << row.JobType;
-    const std::string shown = std::to_string(kLimitShown);
-    EXPECT_EQ(LimitRuleDesc(row.JobType, kLimitShown, TRuleDescKind::Default),
-              std::string(row.Limit->DescStart) + shown + std::string(row.Limit->DescUnit));
-    EXPECT_EQ(LimitRuleDesc(row.JobType, kLimitShown, TRuleDescKind::Edited),
-              std::string(row.Limit->EditedDescStart) + shown + std::string(row.Limit->DescUnit));
-  }
-}
-
 TEST(JobTypeDescriptors, TheDefaultRuleIsTheOneANewJobGets) {
   model::THLAdminCB settings;
   settings.SetDefaultMaxCPUUsage(81);
@@ -119,10 +156,10 @@ TEST(JobTypeDescriptors, TheDefaultRuleIsTheOneANewJobGets) {
     expected.JobId = 7;
     if (row.Limit) {
       const int32_t limit = (settings.*row.Limit->Default)();
-      expected.*row.Limit->Field = limit;
+      expected.*row.Alarm->RuleField = limit;
       expected.Desc = std::string(row.Limit->DescStart) + std::to_string(limit) + std::string(row.Limit->DescUnit);
     } else if (row.DefaultAnswer) {
-      expected.*row.DefaultAnswer->Field = row.DefaultAnswer->Answer;
+      expected.*row.Alarm->RuleField = row.DefaultAnswer->Answer;
       expected.Desc = row.DefaultAnswer->Desc;
     }
     SCOPED_TRACE(row.JobType);
@@ -138,9 +175,11 @@ TEST(JobTypeDescriptors, ChartPagesAndDialogSheetsAreThoseOfTheWindow) {
     inputs.CachedJob = &job;
     const model::THLResultList noResults;
     const std::optional<TChartData> chart = BuildChartData(row.JobType, inputs, noResults);
-    EXPECT_EQ(chart.has_value(), row.Chart != TChartKind::None) << row.JobType;
-    EXPECT_EQ(chart ? chart->Page : ChartPageNoResults, row.ChartPage) << row.JobType;
-    EXPECT_EQ(chart && chart->FixedAxis && chart->AxisMax == 1.0, row.Chart == TChartKind::YesNo) << row.JobType;
+    EXPECT_EQ(chart.has_value(), row.Chart.has_value()) << row.JobType;
+    EXPECT_EQ(chart ? chart->Page : ChartPageNoResults, row.Chart ? row.Chart->Page : ChartPageNoResults)
+        << row.JobType;
+    EXPECT_EQ(chart && chart->FixedAxis && chart->AxisMax == 1.0, row.Chart && row.Chart->Kind == TChartKind::YesNo)
+        << row.JobType;
 
     EXPECT_EQ(SheetForJobType(row.JobType).Sheet, row.Sheet) << row.JobType;
     const TAlarmRuleSheetInfo* sheet = AlarmRuleSheetForJobType(row.JobType);

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/core/NotificationDecision.h"
@@ -316,6 +317,16 @@ TEST_F(NotificationRun, ADatabaseErrorEndsTheRunAndKeepsTheRows) {
   EXPECT_EQ(Count("HLNotifications"), 3);
 }
 
+// Polls the thread as the closing console does, until its run has ended or the time is up.
+bool RunEnds(const core::THLNotificationThread& thread, std::chrono::seconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (thread.RunUnderway()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
 TEST_F(NotificationRun, OneRunAtATimeAndABoundedWait) {
   test::SmtpServerProcess silent("silent");  // holds the run in its first send
   QueueForThreeUsers();
@@ -325,8 +336,7 @@ TEST_F(NotificationRun, OneRunAtATimeAndABoundedWait) {
   ASSERT_TRUE(silent.WaitFor("CONNECTED", std::chrono::seconds(30)));
   EXPECT_FALSE(thread.StartNotificationThread());
   EXPECT_TRUE(thread.RunUnderway());
-  EXPECT_FALSE(thread.WaitForRun(std::chrono::milliseconds(100)));
-  ASSERT_TRUE(thread.WaitForRun(std::chrono::seconds(60)));
+  ASSERT_TRUE(RunEnds(thread, std::chrono::seconds(60)));
   EXPECT_EQ(thread.LastOutcome().Kept, 2);
   EXPECT_EQ(Count("HLNotifications"), 2);
 
@@ -335,10 +345,10 @@ TEST_F(NotificationRun, OneRunAtATimeAndABoundedWait) {
   settings_.SetSMTPPort(server.Port());
   core::THLNotificationThread next(*db_, settings_, format_, Smtp(server.Port()));
   ASSERT_TRUE(next.StartNotificationThread());
-  ASSERT_TRUE(next.WaitForRun(std::chrono::seconds(60)));
+  ASSERT_TRUE(RunEnds(next, std::chrono::seconds(60)));
   EXPECT_EQ(next.LastOutcome().Sent, 2);
   ASSERT_TRUE(next.StartNotificationThread());  // a second run on the same object finds nothing
-  ASSERT_TRUE(next.WaitForRun(std::chrono::seconds(60)));
+  ASSERT_TRUE(RunEnds(next, std::chrono::seconds(60)));
   EXPECT_EQ(next.LastOutcome().Sent, 0);
 }
 
@@ -354,7 +364,7 @@ TEST_F(NotificationRun, StoppingTheRunAbortsTheSendUnderWayAndKeepsTheRows) {
       ASSERT_TRUE(silent.WaitFor("CONNECTED", std::chrono::seconds(30)));  // the first send is under way
       if (!destroy) {
         thread.StopRuns();
-        ASSERT_TRUE(thread.WaitForRun(std::chrono::seconds(60)));
+        ASSERT_TRUE(RunEnds(thread, std::chrono::seconds(60)));
         EXPECT_EQ(thread.LastOutcome().Kept, 1);
         EXPECT_EQ(thread.LastOutcome().Dropped, 0);  // the disabled user's row was not reached
         EXPECT_FALSE(thread.StartNotificationThread()) << "no run starts after the stop";

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "console/core/JobListText.h"
-#include "console/core/JobTypeTable.h"
+#include "console/core/JobTypeDescriptors.h"
 #include "ViewFixtures.h"
 
 namespace harlune::core {
@@ -37,7 +37,7 @@ TEST(JobListText, TypeCaptionsAndImagesOfEveryType) {
       {15, "Check Hotfix is installed", "Check Hotfix is installed", 71},
       {16, "Check Process is running", "Check Process is running", 72},
   };
-  ASSERT_EQ(JobTypes().size(), std::size(cases));
+  ASSERT_EQ(JobTypeDescriptors().size(), std::size(cases));
   for (const TypeCase& c : cases) {
     model::THLJob job = MakeJob(1, "job", c.Type);
     job.IPAddress = "10.1.2.3";
