@@ -56,6 +56,7 @@ void ListenerIoThread::CloseAll() {
   if (!thread_.joinable()) return;
   std::latch closed(1);
   asio::post(context_, [this, &closed] {
+    closing_ = true;  // a timer that has fired already must not arm itself again
     asio::error_code ignored;
     acceptor_.close(ignored);
     retryTimer_.cancel();
@@ -112,7 +113,7 @@ void ListenerIoThread::BackOff(const asio::error_code& error) {
   if (!connections_.empty()) MakeRoom();
   retryTimer_.expires_after(kAcceptRetry);
   retryTimer_.async_wait([this](const asio::error_code& waitError) {
-    if (!waitError) Accept();
+    if (!waitError && !closing_) Accept();
   });
 }
 
@@ -128,7 +129,7 @@ void ListenerIoThread::MakeRoom() {
 void ListenerIoThread::ArmSweep() {
   sweepTimer_.expires_after(SweepInterval(server_.Options().idleTimeoutMs));
   sweepTimer_.async_wait([this](const asio::error_code& ec) {
-    if (!ec) Sweep();
+    if (!ec && !closing_) Sweep();
   });
 }
 

@@ -65,6 +65,7 @@ class ListenerIoThread {
   asio::steady_timer retryTimer_;
   asio::steady_timer sweepTimer_;
   Connections connections_;
+  bool closing_ = false;
   std::thread thread_;
 };
 
