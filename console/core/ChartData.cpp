@@ -201,6 +201,13 @@ TResultSamples SamplesOf(int32_t builderType, const model::THLResultList& result
 
 }  // namespace
 
+std::vector<int32_t model::THLResult::*> ChartedMembers(int32_t jobType) {
+  const TChartBuilder* builder = FindBuilder(jobType);
+  if (builder == nullptr) return {};
+  if (builder->Kind == TValueKind::DiskFree) return {builder->Value, &R::DiskSize};
+  return {builder->Value};
+}
+
 void TResultSamples::Add(const model::THLResult& result) {
   if (Samples.empty()) JobType = result.JobType;
   Samples.push_back(SampleOf(JobType, result));

@@ -86,6 +86,10 @@ struct TResultSamples {
   void Add(const model::THLResult& result);
 };
 
+// The members of a result that the chart of that type draws besides its time; none for a type
+// without a chart.
+std::vector<int32_t model::THLResult::*> ChartedMembers(int32_t jobType);
+
 // What the charts show for the selected job, its inputs looked up in the caches.
 struct TChartInputs {
   int32_t JobId = -1;

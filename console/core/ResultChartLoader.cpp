@@ -18,6 +18,13 @@ constexpr std::size_t kMaxStoredResults = 10'000;
 constexpr std::size_t kMaxKeptRanges = 4;
 constexpr std::size_t kMaxKeptResults = 4'000'000;
 
+// The members a drawing of the charts of that type reads of each result.
+std::vector<model::TMemberOf<model::THLResult>> ReadMembers(int32_t jobType) {
+  std::vector<model::TMemberOf<model::THLResult>> members{&model::THLResult::LastRunTime, &model::THLResult::JobType};
+  for (int32_t model::THLResult::*member : ChartedMembers(jobType)) members.emplace_back(member);
+  return members;
+}
+
 }  // namespace
 
 TResultChartLoader::TResultChartLoader(TOpenDatabase open, TReady ready, TFailed failed, QObject* parent)
@@ -112,10 +119,18 @@ TResultChartLoader::TKept& TResultChartLoader::RangeOf(const TChartRequest& requ
   read.JobId = request.JobId;
   read.GraphRange = request.GraphRange;
   read.Today = request.Today;
-  Database->ReadResults(request.JobId, request.GraphRange, [&](const model::THLResult& result) {
-    if (Stopping) throw std::runtime_error("The chart loader was stopped");
-    read.Results.Add(result);
-  });
+  // The oldest result's type decides what is drawn; that is the job's type unless the job's type
+  // was changed, and then the range is read once more for the members of the oldest one's type.
+  int32_t type = request.Job.JobType;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    read.Results = {};
+    Database->ReadResults(request.JobId, request.GraphRange, ReadMembers(type), [&](const model::THLResult& result) {
+      if (Stopping) throw std::runtime_error("The chart loader was stopped");
+      read.Results.Add(result);
+    });
+    if (read.Results.Samples.empty() || ChartedMembers(read.Results.JobType) == ChartedMembers(type)) break;
+    type = read.Results.JobType;
+  }
   Kept.push_front(std::move(read));
   std::size_t total = 0;
   for (std::size_t i = 0; i < Kept.size(); ++i) {

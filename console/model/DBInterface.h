@@ -12,7 +12,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "console/model/FieldMap.h"
 #include "console/model/HLAdminCB.h"
 #include "console/model/HLAdminPCList.h"
 #include "console/model/HLAgentList.h"
@@ -167,8 +169,10 @@ class TDBInterface {
   bool AddResult(const THLResult& result);
   // The job's results from 00:00 of the first of the last `days` calendar days, oldest first.
   void LoadResults(int32_t jobId, int32_t days, THLResultList& list);
-  // The same rows handed to readResult one by one, so a caller keeps only what it needs of them.
-  void ReadResults(int32_t jobId, int32_t days, const std::function<void(const THLResult&)>& readResult);
+  // The same rows handed to readResult one by one, so a caller keeps only what it needs of them;
+  // only the members given are read, the others keep a new result's values.
+  void ReadResults(int32_t jobId, int32_t days, const std::vector<TMemberOf<THLResult>>& members,
+                   const std::function<void(const THLResult&)>& readResult);
 
   // Notifications and users. AddNotification fails like AddResult.
   bool AddNotification(const THLNotification& notification);

@@ -60,23 +60,32 @@ bool TDBInterface::AddResult(const THLResult& result) {
                          [&](database::Query& query) { ResultFields().SetInsertParams(query, result); });
 }
 
+namespace {
+
+// The condition and order of a job's results over its last `days` calendar days.
+std::string ResultRangeOf(int32_t jobId, TDateTime now, int32_t days) {
+  const TDateTime firstDay = days != 0 ? now - days + 1 : now;
+  return " WHERE JobId = " + std::to_string(jobId) + " AND Deleted = 'F' AND LastRunTime>='" + SqlDateText(firstDay) +
+         "' ORDER BY LastRunTime ASCENDING";
+}
+
+}  // namespace
+
 void TDBInterface::LoadResults(int32_t jobId, int32_t days, THLResultList& list) {
   const std::lock_guard guard(Lock);
   list.Clear();
-  ReadResults(jobId, days, [&](const THLResult& result) { list.Add(std::make_unique<THLResult>(result)); });
+  RunRead(ResultFields().SelectSql() + ResultRangeOf(jobId, Clock(), days), {}, ResultFields().AppendingTo(list));
 }
 
-void TDBInterface::ReadResults(int32_t jobId, int32_t days, const std::function<void(const THLResult&)>& readResult) {
+void TDBInterface::ReadResults(int32_t jobId, int32_t days, const std::vector<TMemberOf<THLResult>>& members,
+                               const std::function<void(const THLResult&)>& readResult) {
   const std::lock_guard guard(Lock);
-  const TDateTime now = Clock();
-  const TDateTime firstDay = days != 0 ? now - days + 1 : now;
-  RunRead(ResultFields().SelectSql() + " WHERE JobId = " + std::to_string(jobId) +
-              " AND Deleted = 'F' AND LastRunTime>='" + SqlDateText(firstDay) + "' ORDER BY LastRunTime ASCENDING",
-          {}, [&](const database::Query& query) {
-            THLResult result;
-            ResultFields().Read(query, result);
-            readResult(result);
-          });
+  const TFieldSelection<THLResult> selection = ResultFields().Selecting(members);
+  RunRead(selection.SelectSql() + ResultRangeOf(jobId, Clock(), days), {}, [&](const database::Query& query) {
+    THLResult result;
+    selection.Read(query, result);
+    readResult(result);
+  });
 }
 
 }  // namespace harlune::model

@@ -7,6 +7,7 @@
 // "F" otherwise and read back 0 for "T", 1 otherwise; NULL read as the empty text, 0, false or the
 // zero date-time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -15,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "console/model/DateTime.h"
@@ -48,35 +50,40 @@ struct TFixedFlag {
   bool Value;
 };
 
+// The record's member behind a column, which names the column without spelling it again.
+template <typename TRecord>
+using TMemberOf = std::variant<std::monostate, int32_t TRecord::*, std::string TRecord::*, bool TRecord::*,
+                               TDateTime TRecord::*>;
+
 template <typename TRecord>
 struct TField {
   using TWriter = std::function<void(database::Query&, const std::string& param, const TRecord&)>;
   using TReader = std::function<void(const database::Value&, TRecord&)>;
 
   TField(std::string column, int32_t TRecord::*member, unsigned uses)
-      : TField(std::move(column), TFieldKind::Integer, uses,
+      : TField(std::move(column), TFieldKind::Integer, uses, member,
                [member](database::Query& q, const std::string& p, const TRecord& r) { q.SetInteger(p, r.*member); },
                [member](const database::Value& v, TRecord& r) { r.*member = v.AsInt32(); }) {}
   TField(std::string column, std::string TRecord::*member, unsigned uses)
-      : TField(std::move(column), TFieldKind::Text, uses,
+      : TField(std::move(column), TFieldKind::Text, uses, member,
                [member](database::Query& q, const std::string& p, const TRecord& r) { q.SetText(p, r.*member); },
                [member](const database::Value& v, TRecord& r) { r.*member = v.AsText(); }) {}
   TField(std::string column, bool TRecord::*member, unsigned uses)
-      : TField(std::move(column), TFieldKind::Flag, uses,
+      : TField(std::move(column), TFieldKind::Flag, uses, member,
                [member](database::Query& q, const std::string& p, const TRecord& r) { q.SetFlag(p, r.*member); },
                [member](const database::Value& v, TRecord& r) { r.*member = v.AsFlag(); }) {}
   TField(std::string column, TDateTime TRecord::*member, unsigned uses)
-      : TField(std::move(column), TFieldKind::DateTime, uses,
+      : TField(std::move(column), TFieldKind::DateTime, uses, member,
                [member](database::Query& q, const std::string& p, const TRecord& r) { q.SetDateTime(p, r.*member); },
                [member](const database::Value& v, TRecord& r) { r.*member = v.AsDateTime(); }) {}
   TField(std::string column, TYesNo<TRecord> answer, unsigned uses)
-      : TField(std::move(column), TFieldKind::YesNo, uses,
+      : TField(std::move(column), TFieldKind::YesNo, uses, answer.Member,
                [m = answer.Member](database::Query& q, const std::string& p, const TRecord& r) {
                  q.SetFlag(p, r.*m == 0);
                },
                [m = answer.Member](const database::Value& v, TRecord& r) { r.*m = v.AsFlag() ? 0 : 1; }) {}
   TField(std::string column, TFixedFlag flag, unsigned uses)
-      : TField(std::move(column), TFieldKind::Flag, uses,
+      : TField(std::move(column), TFieldKind::Flag, uses, {},
                [flag](database::Query& q, const std::string& p, const TRecord&) { q.SetFlag(p, flag.Value); }, {}) {}
 
   // The same column set through a parameter of another name.
@@ -89,12 +96,13 @@ struct TField {
   std::string Param;   // the named parameter that carries its value
   TFieldKind Kind;
   unsigned Uses;
+  TMemberOf<TRecord> Member;  // empty for a fixed flag
   TWriter Write;
   TReader Read;  // empty for a fixed flag, which is only written
 
  private:
-  TField(std::string column, TFieldKind kind, unsigned uses, TWriter write, TReader read)
-      : Column(std::move(column)), Param(Column), Kind(kind), Uses(uses), Write(std::move(write)),
+  TField(std::string column, TFieldKind kind, unsigned uses, TMemberOf<TRecord> member, TWriter write, TReader read)
+      : Column(std::move(column)), Param(Column), Kind(kind), Uses(uses), Member(member), Write(std::move(write)),
         Read(std::move(read)) {}
 };
 
@@ -123,6 +131,27 @@ struct TStatementForm {
     ValuesWord = std::move(word);
     return *this;
   }
+};
+
+// A SELECT of some of a record's read columns, and the reading of its rows: the other members keep
+// what the record held.
+template <typename TRecord>
+class TFieldSelection {
+ public:
+  TFieldSelection(std::string selectSql, std::vector<const TField<TRecord>*> fields)
+      : selectSql_(std::move(selectSql)), fields_(std::move(fields)) {}
+
+  // "SELECT" and the chosen columns "FROM" the table; the caller adds its condition and order.
+  const std::string& SelectSql() const { return selectSql_; }
+  void Read(const database::Query& query, TRecord& record) const {
+    for (std::size_t position = 0; position < fields_.size(); ++position) {
+      fields_[position]->Read(query.Field(position), record);
+    }
+  }
+
+ private:
+  std::string selectSql_;
+  std::vector<const TField<TRecord>*> fields_;
 };
 
 template <typename TRecord>
@@ -182,6 +211,23 @@ class TFieldMap {
       Read(query, read);
       record = read;
     };
+  }
+
+  // The SELECT of the read columns of these members, in their order.
+  TFieldSelection<TRecord> Selecting(const std::vector<TMemberOf<TRecord>>& members) const {
+    std::vector<std::size_t> carried;
+    std::vector<const TField<TRecord>*> chosen;
+    for (const TMemberOf<TRecord>& member : members) {
+      const auto found = std::find_if(read_.begin(), read_.end(), [&](std::size_t index) {
+        return !std::holds_alternative<std::monostate>(member) && fields_[index].Member == member;
+      });
+      if (found == read_.end()) throw std::logic_error("A member asked for is no read column of " + table_);
+      carried.push_back(*found);
+      chosen.push_back(&fields_[*found]);
+    }
+    if (chosen.empty()) throw std::logic_error("No column of " + table_ + " is chosen");
+    return {"SELECT " + Joined(carried, [](const TField<TRecord>& field) { return field.Column; }) + " FROM " + table_,
+            std::move(chosen)};
   }
 
   // Reads the current row of the SELECT into the record.
