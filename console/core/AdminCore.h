@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/core/ActionQueue.h"
@@ -84,7 +85,6 @@ class TAdminCore : public QObject {
   model::THLUser LoggedInUser;
   std::string ThisComputerName;
   std::unique_ptr<model::THLAdminCB> Settings;
-  std::unique_ptr<model::TDBInterface> DBInterface;  // from the start-up on
   model::THLGenSettings GenSettings;
   TActionQueue ActionQueue;
   model::THLJobList FilteredJobs;
@@ -178,6 +178,15 @@ class TAdminCore : public QObject {
   // Reads come from the database. Every store or delete but a job update reloads its list
   // afterwards; a deleted job reloads the jobs, the alarm rules and the alarms.
   bool DatabaseOpen() const { return DBInterface != nullptr; }
+  // The database interface from the start-up on, for the dialogs that work on it themselves
+  // (the job properties, the deployment wizard), the benchmarks and the tests.
+  model::TDBInterface& Database() { return *DBInterface; }
+  // Puts db in place of the interface and hands the former one back; for the benchmarks and
+  // tests that skip the start-up or take the database away.
+  std::unique_ptr<model::TDBInterface> ReplaceDatabase(std::unique_ptr<model::TDBInterface> db) {
+    std::swap(db, DBInterface);
+    return db;
+  }
   model::THLJob ReadJob(int32_t jobId);
   void UpdateJob(const model::THLJob& job);  // carries the change into the cached job, no reload
   void DeleteJob(int32_t jobId);
@@ -286,6 +295,7 @@ class TAdminCore : public QObject {
   IAdminPrompts& Prompts;
   IAdminView& View;
   TAdminCoreOptions Options;
+  std::unique_ptr<model::TDBInterface> DBInterface;  // from the start-up on
   std::unique_ptr<TLogList> Log;
 
   bool RunTimerOn = false;

@@ -192,7 +192,7 @@ void TfrmMain::BuildActions() {
     TQtMessageBoxes boxes(this);
     TfrmJobProperties dialog(boxes, this);
     dialog.SetAddAgentHandler(JobDialogAddAgentHandler());
-    return dialog.Execute(*AdminCore->Settings, mode, *AdminCore->DBInterface, AdminCore->ThisComputerName, job) ==
+    return dialog.Execute(*AdminCore->Settings, mode, AdminCore->Database(), AdminCore->ThisComputerName, job) ==
            QDialog::Accepted;
   };
   ActionDialogs.Confirm = [this](const std::string& caption, const std::string& text) {
