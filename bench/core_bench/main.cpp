@@ -72,7 +72,7 @@ void DueTestPass(int count) {
   testing::ScriptedPrompts prompts;
   testing::RecordingView view;
   core::TAdminCore core(prompts, view, BaseOptions());
-  core.DBInterface = std::make_unique<model::TDBInterface>("HarluneAdmin");
+  core.ReplaceDatabase(std::make_unique<model::TDBInterface>("HarluneAdmin"));
   const model::TDateTime later = model::Now() + 1;
   std::vector<TPlainJob> plain;
   for (int i = 0; i < count; ++i) {
@@ -82,7 +82,7 @@ void DueTestPass(int count) {
     job->Agent = "PC" + std::to_string(i % 50);
     job->NextRunTime = later;
     plain.push_back({job->NextRunTime, job->Selected, job->RunNow, job->Running});
-    core.DBInterface->JobList.Add(std::move(job));
+    core.Database().JobList.Add(std::move(job));
   }
   const int passes = std::max(1, kJobsPerBatch / count);
   volatile int dueSeen = 0;
@@ -137,7 +137,7 @@ void AddHeartbeatJobs(const testing::ConsoleDatabase& console) {
 // One pass over the jobs, all due at once, until every answer is stored: answers per second and
 // the due-to-stored latency p50 and p99.
 std::vector<double> RoundTripBatch(core::TAdminCore& core, testing::RecordingView& view) {
-  model::THLJobList& jobs = core.DBInterface->JobList;
+  model::THLJobList& jobs = core.Database().JobList;
   const model::TDateTime due = model::Now() - 1.0 / (24 * 60);
   for (int32_t i = 0; i < jobs.Count(); ++i) {
     jobs.GetItem(i).Selected = true;
@@ -174,7 +174,7 @@ void RoundTrip(const std::string& agentPort) {
   core.FormActivate();
   core.SetRunTimerOn(false);
   bench::RawClient raw(console.Folder().Location() + "HARLUNE.FDB");
-  const model::THLJobList& jobs = core.DBInterface->JobList;
+  const model::THLJobList& jobs = core.Database().JobList;
   bench::TRoundTable table(
       "round trip, " + std::to_string(kRoundTripJobs) +
           " heartbeat jobs due at once, pacing 0, beside a job update + commit and a result insert + commit per answer",

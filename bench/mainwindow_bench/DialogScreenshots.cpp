@@ -56,7 +56,7 @@ class TSampleDeployEnvironment : public core::TDeployWizardEnvironment {
 class TDialogShots {
  public:
   TDialogShots(ui::TfrmMain& window, const TPictureFolder& pictures)
-      : Window(window), Pictures(pictures), Settings(*window.Core().Settings), DB(*window.Core().DBInterface),
+      : Window(window), Pictures(pictures), Settings(*window.Core().Settings), DB(window.Core().Database()),
         ThisComputerName(window.Core().ThisComputerName) {}
 
   void SaveAll() {

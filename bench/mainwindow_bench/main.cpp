@@ -80,7 +80,7 @@ int RunBenchmark() {
   window->ShowPageMode(core::PageJobs);
 
   auto start = bench::Clock::now();
-  core::FilterJobs(core.DBInterface->JobList, core.FilterText, core.FilteredJobs);
+  core::FilterJobs(core.Database().JobList, core.FilterText, core.FilteredJobs);
   window->DisplayJobsFromFilter();
   const double fill = bench::Ms(bench::Clock::now() - start);
 
@@ -88,7 +88,7 @@ int RunBenchmark() {
   window->JobListView()->viewport()->repaint();
   const double repaint = bench::Ms(bench::Clock::now() - start);
 
-  model::THLJob job = core.DBInterface->JobList.GetItem(5000);
+  model::THLJob job = core.Database().JobList.GetItem(5000);
   job.LastResultSuccess = !job.LastResultSuccess;
   start = bench::Clock::now();
   window->AddJobsToListView(job);
@@ -158,7 +158,7 @@ int RunScreenshots(const QString& target) {
     save(QStringLiteral("page-%1").arg(page.Page));
   }
   window->ShowPageMode(core::PageJobs);
-  model::TDBInterface& db = *window->Core().DBInterface;
+  model::TDBInterface& db = window->Core().Database();
   for (int32_t type : chartTypes) {
     const int32_t id = db.GetJobIdByName("Job of type " + std::to_string(type));
     window->SelectJob(id);

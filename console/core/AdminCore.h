@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "console/core/ActionQueue.h"
@@ -84,7 +85,6 @@ class TAdminCore : public QObject {
   model::THLUser LoggedInUser;
   std::string ThisComputerName;
   std::unique_ptr<model::THLAdminCB> Settings;
-  std::unique_ptr<model::TDBInterface> DBInterface;  // from the start-up on
   model::THLGenSettings GenSettings;
   TActionQueue ActionQueue;
   model::THLJobList FilteredJobs;
@@ -174,6 +174,55 @@ class TAdminCore : public QObject {
   // taken under the interface lock; nothing for a job without charts.
   std::optional<TChartRequest> ChartRequestFor(int32_t jobId);
 
+  // ---- Records the window reads, stores and deletes (AdminCoreRecords.cpp) ----
+  // Reads come from the database. Every store or delete but a job update reloads its list
+  // afterwards; a deleted job reloads the jobs, the alarm rules and the alarms.
+  bool DatabaseOpen() const { return DBInterface != nullptr; }
+  // The database interface from the start-up on, for the dialogs that work on it themselves
+  // (the job properties, the deployment wizard), the benchmarks and the tests.
+  model::TDBInterface& Database() { return *DBInterface; }
+  // Puts db in place of the interface and hands the former one back; for the benchmarks and
+  // tests that skip the start-up or take the database away.
+  std::unique_ptr<model::TDBInterface> ReplaceDatabase(std::unique_ptr<model::TDBInterface> db) {
+    std::swap(db, DBInterface);
+    return db;
+  }
+  model::THLJob ReadJob(int32_t jobId);
+  void UpdateJob(const model::THLJob& job);  // carries the change into the cached job, no reload
+  void DeleteJob(int32_t jobId);
+  model::THLAlarmRule ReadAlarmRule(int32_t ruleId);
+  void UpdateAlarmRule(const model::THLAlarmRule& rule);
+  void DeleteAlarmRule(int32_t ruleId);
+  void DeleteAlarms(const std::vector<int32_t>& alarmIds);
+  model::THLAgent ReadAgent(int32_t agentId);
+  void UpdateAgent(const model::THLAgent& agent);
+  std::string AgentName(int32_t agentId);  // "Unknown" when no agent has the Id
+  model::THLUser ReadUser(int32_t userId);
+  void AddUser(const model::THLUser& user);
+  void UpdateUser(const model::THLUser& user);
+  void DeleteUser(int32_t userId);
+  model::THLFilter ReadFilter(int32_t filterId);
+  void AddFilter(const model::THLFilter& filter);
+  void UpdateFilter(const model::THLFilter& filter);
+  void DeleteFilter(int32_t filterId);
+  model::THLAdminPC ReadAdminPC(int32_t pcId);
+  void UpdateAdminPC(const model::THLAdminPC& pc);
+  // The list caches the window shows, reloaded by the Refresh calls; main thread only.
+  const model::THLJobList& CachedJobs() const { return DBInterface->JobList; }
+  const model::THLAgentList& CachedAgents() const { return DBInterface->AgentList; }
+  const model::THLAlarmRuleList& CachedAlarmRules() const { return DBInterface->AlarmRuleList; }
+  const model::THLAlarmList& CachedAlarms() const { return DBInterface->AlarmList; }
+  const model::THLUserList& CachedUsers() const { return DBInterface->UserList; }
+  const model::THLFilterList& CachedFilters() const { return DBInterface->FilterList; }
+  std::string JobName(int32_t jobId);  // empty when none
+  int32_t JobType(int32_t jobId);      // 0 when none
+  model::THLFilter CachedFilter(int32_t filterId);
+  void ToggleJobSelected(int32_t jobId);
+  void ToggleUserSelected(int32_t userId);
+  // Filters the cached jobs by FilterText into FilteredJobs.
+  void ApplyFilterText();
+  void UpgradeDatabase();
+
   // ---- Selection ----
   void SelectJob(int32_t jobId);
   void SelectFilter(int32_t filterId);
@@ -246,6 +295,7 @@ class TAdminCore : public QObject {
   IAdminPrompts& Prompts;
   IAdminView& View;
   TAdminCoreOptions Options;
+  std::unique_ptr<model::TDBInterface> DBInterface;  // from the start-up on
   std::unique_ptr<TLogList> Log;
 
   bool RunTimerOn = false;

@@ -248,7 +248,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   std::unique_ptr<ITrayNotifier> Tray;
   core::TAlarmIndicator AlarmIndicator;
   bool ListCheckBoxes = false;
-  const model::TDBInterface* ModelsBoundTo = nullptr;
+  const model::THLJobList* ModelsBoundTo = nullptr;
 
   TImageList SmallImages{16};
   TImageList LargeImages{32};

@@ -98,10 +98,9 @@ void TfrmMain::actAddJobExecute() {
 
 void TfrmMain::actEditJobExecute() {
   RunAction(TTimerPause::RefreshAndRun, [this] {
-    model::THLJob job;
-    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    model::THLJob job = AdminCore->ReadJob(AdminCore->SelectedJobId);
     if (!ActionDialogs.JobDialog(core::DialogModeEdit, job)) return;
-    AdminCore->DBInterface->UpdateJob(job);
+    AdminCore->UpdateJob(job);
     AdminCore->RefreshJobs();
     AdminCore->SelectJob(job.Id);
     lvJobs->setFocus();
@@ -110,33 +109,27 @@ void TfrmMain::actEditJobExecute() {
 
 void TfrmMain::actCopyJobExecute() {
   RunAction(TTimerPause::RefreshAndRun, [this] {
-    model::THLJob job;
-    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    model::THLJob job = AdminCore->ReadJob(AdminCore->SelectedJobId);
     if (ActionDialogs.JobDialog(core::DialogModeCopy, job)) StoreNewJob(job, false);  // the copy is not selected
   });
 }
 
 void TfrmMain::actDeleteJobExecute() {
   RunAction(TTimerPause::Refresh, [this] {
-    model::THLJob job;
-    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    const model::THLJob job = AdminCore->ReadJob(AdminCore->SelectedJobId);
     if (!ActionDialogs.Confirm("Delete Job", DeleteJobQuestion(job.Name))) return;
     const THourglass hourglass;
-    AdminCore->DBInterface->DeleteJob(job.Id);
-    AdminCore->RefreshJobs();
-    AdminCore->RefreshAlarmRules();
-    AdminCore->RefreshAlarms();
+    AdminCore->DeleteJob(job.Id);
     nbGraph->ShowNoResults(nbGraph->NoResultsLabel()->text());
   });
 }
 
 void TfrmMain::actRunJobNowExecute() {
   RunAction(TTimerPause::Refresh, [this] {
-    model::THLJob job;
-    AdminCore->DBInterface->GetJob(AdminCore->SelectedJobId, job);
+    model::THLJob job = AdminCore->ReadJob(AdminCore->SelectedJobId);
     job.RunNow = true;
     job.NextRunTime = model::kZeroDateTime;
-    AdminCore->DBInterface->UpdateJob(job);  // carries the mark into the cached job
+    AdminCore->UpdateJob(job);  // carries the mark into the cached job
     AdminCore->RunDueJobs();
   });
 }
@@ -154,7 +147,7 @@ void TfrmMain::actRefreshJobsExecute() {
 
 // These actions are always enabled; without a selected agent there is nobody to ask.
 bool TfrmMain::AgentSelectedForAction() const {
-  return AdminCore->DBInterface && AdminCore->SelectedAgentId != core::kNoSelection;
+  return AdminCore->DatabaseOpen() && AdminCore->SelectedAgentId != core::kNoSelection;
 }
 
 void TfrmMain::QueueSelectedAgentAction(int32_t actionType) {
@@ -169,7 +162,7 @@ void TfrmMain::actGetAgentVersionExecute() {
     auto action = std::make_unique<model::THLAction>();
     action->ActionType = kGetAgentInfoAction;
     action->AgentId = AdminCore->SelectedAgentId;
-    action->AgentName = AdminCore->DBInterface->GetAgentName(AdminCore->SelectedAgentId);
+    action->AgentName = AdminCore->AgentName(AdminCore->SelectedAgentId);
     action->DisplayText = std::string(core::text::kGetAgentInfo);
     AdminCore->ActionQueue.Append(std::move(action));
   });
@@ -185,9 +178,9 @@ void TfrmMain::actSettingsExecute() {
 
 void TfrmMain::actUpgradeDatabaseExecute() {
   RunAction(TTimerPause::None, [this] {
-    if (!AdminCore->DBInterface) return;
+    if (!AdminCore->DatabaseOpen()) return;
     if (ActionDialogs.Confirm("Upgrade database", "Are you sure. Update the database structure?")) {
-      AdminCore->DBInterface->CreateOrUpgradeDatabase(false);
+      AdminCore->UpgradeDatabase();
     }
   });
 }
@@ -199,7 +192,7 @@ void TfrmMain::BuildActions() {
     TQtMessageBoxes boxes(this);
     TfrmJobProperties dialog(boxes, this);
     dialog.SetAddAgentHandler(JobDialogAddAgentHandler());
-    return dialog.Execute(*AdminCore->Settings, mode, *AdminCore->DBInterface, AdminCore->ThisComputerName, job) ==
+    return dialog.Execute(*AdminCore->Settings, mode, AdminCore->Database(), AdminCore->ThisComputerName, job) ==
            QDialog::Accepted;
   };
   ActionDialogs.Confirm = [this](const std::string& caption, const std::string& text) {

@@ -15,11 +15,10 @@ QString Text(const std::string& text) { return QString::fromStdString(text); }
 }  // namespace
 
 void TfrmMain::DisplayAlarms() {
-  if (!AdminCore->DBInterface) return;
-  model::TDBInterface& db = *AdminCore->DBInterface;
-  const model::THLAlarmList& alarms = db.AlarmList;
+  if (!AdminCore->DatabaseOpen()) return;
+  const model::THLAlarmList& alarms = AdminCore->CachedAlarms();
   const core::TAlarmIndication indication =
-      AlarmIndicator.Update(alarms, [&db](int32_t jobId) { return db.GetJobName(jobId); });
+      AlarmIndicator.Update(alarms, [this](int32_t jobId) { return AdminCore->JobName(jobId); });
   AdminCore->LastAlarmCount = AlarmIndicator.LastAlarmCount();
 
   SetStatusPanelText(3, indication.StatusText);
@@ -46,7 +45,7 @@ void TfrmMain::DisplayAlarms() {
   const model::TDateTimeTextContext context = model::TDateTimeTextContext::System();
   for (const model::THLAlarm& alarm : alarms) {
     const core::TAlarmRowTexts texts =
-        core::AlarmRowTexts(alarm, db.GetJobName(alarm.JobId), db.GetJobType(alarm.JobId), context);
+        core::AlarmRowTexts(alarm, AdminCore->JobName(alarm.JobId), AdminCore->JobType(alarm.JobId), context);
     auto* item = new QTreeWidgetItem(lvAlarms, {Text(texts.Generated), Text(texts.JobName), Text(texts.Info)});
     item->setData(0, Qt::UserRole + 1, alarm.Id);
     item->setIcon(0, SmallImages.Icon(style.Image));
@@ -60,8 +59,8 @@ void TfrmMain::DisplayAlarms() {
 }
 
 void TfrmMain::UpdateJobsOKLabel() {
-  if (!AdminCore->DBInterface) return;
-  lblJobsOK->SetPercentage(core::JobsOKPercentage(AdminCore->DBInterface->JobList));
+  if (!AdminCore->DatabaseOpen()) return;
+  lblJobsOK->SetPercentage(core::JobsOKPercentage(AdminCore->CachedJobs()));
 }
 
 }  // namespace harlune::ui

@@ -37,10 +37,10 @@ class TWipedResult {
 class TWindowProgressTarget : public core::TDeployProgressTarget {
  public:
   explicit TWindowProgressTarget(core::TAdminCore& core) : Core(core) {
-    if (!Core.DBInterface) throw std::runtime_error("Deployment progress arrived before the database was opened");
+    if (!Core.DatabaseOpen()) throw std::runtime_error("Deployment progress arrived before the database was opened");
   }
-  bool AgentExists(const std::string& name) override { return Core.DBInterface->AgentExists(name); }
-  void AddAgent(const std::string& name) override { AddAgentNamed(*Core.DBInterface, name); }
+  bool AgentExists(const std::string& name) override { return Core.Database().AgentExists(name); }
+  void AddAgent(const std::string& name) override { AddAgentNamed(Core.Database(), name); }
   void AddDeployLogEntry(int kind, const std::string& line) override { Core.LogList().AddDeployLogEntry(kind, line); }
   void RefreshAgents() override { Core.RefreshAgents(); }
 
@@ -93,7 +93,7 @@ bool TfrmMain::event(QEvent* event) {
 void TfrmMain::SetDeployDialogs() {
   ActionDialogs.DeployWizard = [this](int32_t kind, const std::string& pcName) {
     TQtMessageBoxes boxes(this);
-    TDeployWizardEnvironmentImpl environment(*AdminCore->Settings, *AdminCore->DBInterface, ActionDialogs.OpenUrl);
+    TDeployWizardEnvironmentImpl environment(*AdminCore->Settings, AdminCore->Database(), ActionDialogs.OpenUrl);
     TfrmAgentDeploymentWizard wizard(this, boxes, environment, (DeploymentFolder / "").string(),
                                      AdminCore->ThisComputerName, kind, pcName, AdminCore->Settings->AIDomainUser);
     wizard.SetErrorHandler([this](const std::exception& error) { AdminCore->ShowException(error); });

@@ -1,6 +1,5 @@
 // The actions of the side lists: alarm rules, alarms, agents, users and filters.
 #include "console/core/DialogCheck.h"
-#include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
 #include "console/ui/AlarmRuleProperties.h"
 #include "console/ui/Hourglass.h"
@@ -87,29 +86,23 @@ void TfrmMain::actAddAlarmRuleExecute() {
 
 void TfrmMain::actEditAlarmRuleExecute() {
   RunAction(TTimerPause::None, [this] {
-    model::TDBInterface& db = *AdminCore->DBInterface;
-    model::THLAlarmRule rule;
-    db.GetAlarmRule(AdminCore->SelectedAlarmRuleId, rule);
-    model::THLJob job;
-    db.GetJob(rule.JobId, job);
+    model::THLAlarmRule rule = AdminCore->ReadAlarmRule(AdminCore->SelectedAlarmRuleId);
+    model::THLJob job = AdminCore->ReadJob(rule.JobId);
     if (!ActionDialogs.AlarmRuleDialog(job, rule)) return;
-    db.UpdateAlarmRule(rule);
-    AdminCore->RefreshAlarmRules();
+    AdminCore->UpdateAlarmRule(rule);
   });
 }
 
 void TfrmMain::actDeleteAlarmRuleExecute() {
   RunAction(TTimerPause::Refresh, [this] {
     if (!ActionDialogs.Confirm("Delete Alarm Rule", "Are you sure. Delete the selected Alarm Rule?")) return;
-    AdminCore->DBInterface->DeleteAlarmRule(AdminCore->SelectedAlarmRuleId);
-    AdminCore->RefreshAlarmRules();
+    AdminCore->DeleteAlarmRule(AdminCore->SelectedAlarmRuleId);
   });
 }
 
 void TfrmMain::actClearAlarmExecute() {
   RunAction(TTimerPause::Refresh, [this] {
-    for (int32_t alarmId : SelectedAlarmIds()) AdminCore->DBInterface->DeleteAlarm(alarmId);
-    AdminCore->RefreshAlarms();
+    AdminCore->DeleteAlarms(SelectedAlarmIds());
     AdminCore->SelectedAlarmId = core::kNoSelection;
     UpdateJobsOKLabel();
   });
@@ -119,11 +112,9 @@ void TfrmMain::actClearAlarmExecute() {
 
 void TfrmMain::actEditAgentExecute() {
   RunAction(TTimerPause::Refresh, [this] {
-    model::THLAgent agent;
-    AdminCore->DBInterface->GetAgent(AdminCore->SelectedAgentId, agent);
+    model::THLAgent agent = AdminCore->ReadAgent(AdminCore->SelectedAgentId);
     if (!ActionDialogs.AgentDialog(agent)) return;
-    AdminCore->DBInterface->UpdateAgent(agent);
-    AdminCore->RefreshAgents();
+    AdminCore->UpdateAgent(agent);
   });
 }
 
@@ -133,26 +124,22 @@ void TfrmMain::actAddUserExecute() {
   RunAction(TTimerPause::None, [this] {
     model::THLUser user;
     if (!ActionDialogs.UserDialog(core::DialogModeAdd, user)) return;
-    AdminCore->DBInterface->AddUser(user);
-    AdminCore->RefreshUsers();
+    AdminCore->AddUser(user);
   });
 }
 
 void TfrmMain::actEditUserExecute() {
   RunAction(TTimerPause::None, [this] {
-    model::THLUser user;
-    AdminCore->DBInterface->GetUser(AdminCore->SelectedUserId, user);
+    model::THLUser user = AdminCore->ReadUser(AdminCore->SelectedUserId);
     if (!ActionDialogs.UserDialog(core::DialogModeEdit, user)) return;
-    AdminCore->DBInterface->UpdateUser(user);
-    AdminCore->RefreshUsers();
+    AdminCore->UpdateUser(user);
   });
 }
 
 void TfrmMain::actDeleteUserExecute() {
   RunAction(TTimerPause::None, [this] {
     if (!ActionDialogs.Confirm("Delete the selected User", "Are you sure. Delete the selected User?")) return;
-    AdminCore->DBInterface->DeleteUser(AdminCore->SelectedUserId);
-    AdminCore->RefreshUsers();
+    AdminCore->DeleteUser(AdminCore->SelectedUserId);
   });
 }
 
@@ -160,32 +147,27 @@ void TfrmMain::actDeleteUserExecute() {
 
 void TfrmMain::actAddFilterExecute() {
   RunAction(TTimerPause::None, [this] {
-    if (!AdminCore->DBInterface) return;  // always enabled, also before the start-up connected
+    if (!AdminCore->DatabaseOpen()) return;  // always enabled, also before the start-up connected
     model::THLFilter filter;
     if (!ActionDialogs.FilterDialog(core::DialogModeAdd, filter)) return;
-    AdminCore->DBInterface->AddFilter(filter);
-    AdminCore->RefreshFilters();
+    AdminCore->AddFilter(filter);
   });
 }
 
 void TfrmMain::actEditFilterExecute() {
   RunAction(TTimerPause::None, [this] {
-    model::THLFilter filter;
-    AdminCore->DBInterface->GetFilter(AdminCore->SelectedFilterId, filter);
+    model::THLFilter filter = AdminCore->ReadFilter(AdminCore->SelectedFilterId);
     if (!ActionDialogs.FilterDialog(core::DialogModeEdit, filter)) return;
-    AdminCore->DBInterface->UpdateFilter(filter);
-    AdminCore->RefreshFilters();
+    AdminCore->UpdateFilter(filter);
   });
 }
 
 void TfrmMain::actDeleteFilterExecute() {
   RunAction(TTimerPause::None, [this] {
-    model::THLFilter filter;
-    AdminCore->DBInterface->GetFilter(AdminCore->SelectedFilterId, filter);
+    const model::THLFilter filter = AdminCore->ReadFilter(AdminCore->SelectedFilterId);
     if (!ActionDialogs.Confirm("Delete Filter", "Are you sure. Delete the Filter \"" + filter.FilterStr + "\"?")) return;
     const THourglass hourglass;
-    AdminCore->DBInterface->DeleteFilter(filter.Id);
-    AdminCore->RefreshFilters();
+    AdminCore->DeleteFilter(filter.Id);
   });
 }
 
@@ -194,8 +176,8 @@ void TfrmMain::actClearFilterExecute() {
     lvFilters->clearSelection();
     AdminCore->FilterText.clear();
     AdminCore->SelectedFilterId = core::kNoSelection;
-    if (!AdminCore->DBInterface) return;
-    core::FilterJobs(AdminCore->DBInterface->JobList, AdminCore->FilterText, AdminCore->FilteredJobs);
+    if (!AdminCore->DatabaseOpen()) return;
+    AdminCore->ApplyFilterText();
     DisplayJobsFromFilter();
   });
 }

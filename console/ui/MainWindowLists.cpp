@@ -77,20 +77,21 @@ void TfrmMain::KeepSelection(QTreeWidget* list, int32_t& rememberedId) {
 }
 
 bool TfrmMain::BindJobModels() {
-  const model::TDBInterface* db = AdminCore->DBInterface.get();
-  if (!db) return false;
-  if (db == ModelsBoundTo) return true;
+  if (!AdminCore->DatabaseOpen()) return false;
+  const model::THLJobList& jobs = AdminCore->CachedJobs();
+  if (&jobs == ModelsBoundTo) return true;
+  const model::THLAlarmList& alarms = AdminCore->CachedAlarms();
   JobProxy->setSourceModel(nullptr);
   LiveProxy->setSourceModel(nullptr);
-  JobModel = std::make_unique<core::TJobListModel>(core::TJobListKind::JobList, db->JobList, db->AlarmList);
-  LiveModel = std::make_unique<core::TJobListModel>(core::TJobListKind::LiveView, db->JobList, db->AlarmList);
+  JobModel = std::make_unique<core::TJobListModel>(core::TJobListKind::JobList, jobs, alarms);
+  LiveModel = std::make_unique<core::TJobListModel>(core::TJobListKind::LiveView, jobs, alarms);
   JobModel->SetCheckBoxesShown(ListCheckBoxes);
   connect(JobModel.get(), &core::TJobListModel::JobCheckToggled, this, &TfrmMain::JobCheckToggled);
   JobProxy->setSourceModel(JobModel.get());
   LiveProxy->setSourceModel(LiveModel.get());
   const auto columns = core::JobListColumns();
   for (std::size_t i = 0; i < columns.size(); ++i) lvJobs->setColumnWidth(static_cast<int>(i), columns[i].Width);
-  ModelsBoundTo = db;
+  ModelsBoundTo = &jobs;
   return true;
 }
 
@@ -125,7 +126,7 @@ bool TfrmMain::AgentsPageShown() const { return pcMain->currentIndex() == core::
 
 void TfrmMain::RibbonTabClicked(int tab) {
   if (const auto page = core::PageOfRibbonTab(tab)) ShowPageMode(*page);
-  if (tab == core::TabAgents && AdminCore->DBInterface) {
+  if (tab == core::TabAgents && AdminCore->DatabaseOpen()) {
     try {
       AdminCore->QueueGetAgentInfoForAll();
       AdminCore->SendQueuedActions();
@@ -171,7 +172,7 @@ void TfrmMain::SelectJob(int32_t jobId) {
 
 void TfrmMain::JobCheckToggled(int32_t jobId, int row) {
   SelectJob(JobModel->JobIdAt(row));
-  Busy(false, [&] { AdminCore->DBInterface->ToggleJobSelected(jobId); });
+  Busy(false, [&] { AdminCore->ToggleJobSelected(jobId); });
 }
 
 void TfrmMain::JobSelectionChanged() {
@@ -191,11 +192,10 @@ void TfrmMain::JobSelectionChanged() {
 // ---- Agents ----
 
 void TfrmMain::DisplayAgents() {
-  if (!AdminCore->DBInterface) return;
+  if (!AdminCore->DatabaseOpen()) return;
   const QSignalBlocker blocker(lvAgents);
   lvAgents->clear();
-  const model::THLAgentList& agents = AdminCore->DBInterface->AgentList;
-  for (const model::THLAgent& agent : agents) {
+  for (const model::THLAgent& agent : AdminCore->CachedAgents()) {
     const core::TAgentRowTexts texts = core::AgentRowTexts(agent);
     NewRow(lvAgents, agent.Id, {Text(texts.Name), Text(texts.KnownAs), Text(texts.Version), Text(texts.Logging)},
            core::AgentRowImage(), SmallImages);
@@ -211,14 +211,13 @@ void TfrmMain::AgentSelectionChanged() {
 // ---- Alarm rules ----
 
 void TfrmMain::DisplayAlarmRules() {
-  if (!AdminCore->DBInterface) return;
-  model::TDBInterface& db = *AdminCore->DBInterface;
+  if (!AdminCore->DatabaseOpen()) return;
   const QSignalBlocker blocker(lvAlarmRules);
   lvAlarmRules->clear();
-  for (const model::THLAlarmRule& rule : db.AlarmRuleList) {
-    const TAlarmRuleRow row = AlarmRuleRow(rule, db.GetJobType(rule.JobId));
-    QTreeWidgetItem* item = NewRow(lvAlarmRules, rule.Id, {Text(db.GetJobName(rule.JobId)), Text(row.Description)}, -1,
-                                   SmallImages);
+  for (const model::THLAlarmRule& rule : AdminCore->CachedAlarmRules()) {
+    const TAlarmRuleRow row = AlarmRuleRow(rule, AdminCore->JobType(rule.JobId));
+    QTreeWidgetItem* item = NewRow(lvAlarmRules, rule.Id, {Text(AdminCore->JobName(rule.JobId)), Text(row.Description)},
+                                   -1, SmallImages);
     if (row.Image >= 0) item->setIcon(1, SmallImages.Icon(row.Image));
   }
   KeepSelection(lvAlarmRules, AdminCore->SelectedAlarmRuleId);
@@ -229,11 +228,10 @@ void TfrmMain::AlarmRuleSelectionChanged() {
   Busy(false, [&] {
     AdminCore->SelectedAlarmRuleId = ruleId;
     if (ruleId == core::kNoSelection) return;
-    model::TDBInterface& db = *AdminCore->DBInterface;
-    const model::THLAlarmRule* rule = db.AlarmRuleList.FindById(ruleId);
+    const model::THLAlarmRule* rule = AdminCore->CachedAlarmRules().FindById(ruleId);
     const int32_t jobId = rule != nullptr ? rule->JobId : core::kNoSelection;
     AdminCore->SelectedJobId = jobId;
-    AdminCore->SelectedJobName = db.GetJobName(jobId);
+    AdminCore->SelectedJobName = AdminCore->JobName(jobId);
     DrawResultsGraphs(jobId);
   });
 }
@@ -245,11 +243,10 @@ void TfrmMain::AlarmSelectionChanged() {
   Busy(false, [&] {
     AdminCore->SelectedAlarmId = alarmId;
     if (alarmId == core::kNoSelection) return;
-    model::TDBInterface& db = *AdminCore->DBInterface;
-    const model::THLAlarm* alarm = db.AlarmList.FindById(alarmId);
+    const model::THLAlarm* alarm = AdminCore->CachedAlarms().FindById(alarmId);
     const int32_t jobId = alarm != nullptr ? alarm->JobId : core::kNoSelection;
     AdminCore->SelectedJobId = jobId;
-    AdminCore->SelectedJobName = jobId == core::kNoSelection ? std::string() : db.GetJobName(jobId);
+    AdminCore->SelectedJobName = jobId == core::kNoSelection ? std::string() : AdminCore->JobName(jobId);
     DrawResultsGraphs(jobId);
   });
 }
@@ -275,12 +272,11 @@ std::vector<model::THLAgent> TfrmMain::SelectedAgentRows() const {
 // ---- Users ----
 
 void TfrmMain::DisplayUsers() {
-  if (!AdminCore->DBInterface) return;
+  if (!AdminCore->DatabaseOpen()) return;
   {
     const QSignalBlocker blocker(lvUsers);
     lvUsers->clear();
-    const model::THLUserList& users = AdminCore->DBInterface->UserList;
-    for (const model::THLUser& user : users) {
+    for (const model::THLUser& user : AdminCore->CachedUsers()) {
       const core::TUserRowTexts texts = core::UserRowTexts(user);
       QTreeWidgetItem* item =
           NewRow(lvUsers, user.Id, {Text(texts.Login), Text(texts.Name), Text(texts.Email)}, core::UserRowImage(), SmallImages);
@@ -299,18 +295,17 @@ void TfrmMain::UserItemChanged(QTreeWidgetItem* item, int column) {
   if (column != 0 || !ListCheckBoxes) return;
   lvUsers->setCurrentItem(item);
   item->setSelected(true);
-  Busy(false, [&] { AdminCore->DBInterface->ToggleUserSelected(RowId(item)); });
+  Busy(false, [&] { AdminCore->ToggleUserSelected(RowId(item)); });
 }
 
 // ---- Filters ----
 
 void TfrmMain::DisplayFilters() {
-  if (!AdminCore->DBInterface) return;
+  if (!AdminCore->DatabaseOpen()) return;
   {
     const QSignalBlocker blocker(lvFilters);
     lvFilters->clear();
-    const model::THLFilterList& filters = AdminCore->DBInterface->FilterList;
-    for (const model::THLFilter& filter : filters) {
+    for (const model::THLFilter& filter : AdminCore->CachedFilters()) {
       NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
     }
   }
@@ -335,14 +330,12 @@ void TfrmMain::FilterSelectionChanged() {
     if (row) {
       if (pcMain->currentIndex() != core::PageJobs) ShowPageMode(core::PageJobs);
       AdminCore->SelectedFilterId = RowId(row);
-      model::THLFilter filter;
-      AdminCore->DBInterface->GetFilterFromList(AdminCore->SelectedFilterId, filter);
-      AdminCore->FilterText = filter.FilterStr;
+      AdminCore->FilterText = AdminCore->CachedFilter(AdminCore->SelectedFilterId).FilterStr;
     } else {
       AdminCore->FilterText.clear();
       AdminCore->SelectedFilterId = core::kNoSelection;
     }
-    core::FilterJobs(AdminCore->DBInterface->JobList, AdminCore->FilterText, AdminCore->FilteredJobs);
+    AdminCore->ApplyFilterText();
     DisplayJobsFromFilter();
   } catch (const std::exception& error) {
     AdminCore->ShowException(error);

@@ -58,11 +58,9 @@ void TfrmMain::actAddAdminPCExecute() {
 
 void TfrmMain::actEditAdminPCExecute() {
   RunAction(TTimerPause::None, [this] {
-    model::THLAdminPC pc;
-    AdminCore->DBInterface->GetAdminPC(AdminCore->SelectedAdminPCId, pc);
+    model::THLAdminPC pc = AdminCore->ReadAdminPC(AdminCore->SelectedAdminPCId);
     if (!ActionDialogs.AdminPCDialog(pc)) return;
-    AdminCore->DBInterface->UpdateAdminPC(pc);
-    AdminCore->RefreshAdminPCs();
+    AdminCore->UpdateAdminPC(pc);
   });
 }
 

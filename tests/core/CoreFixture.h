@@ -111,7 +111,7 @@ class CoreFixture : public ::testing::Test {
     ASSERT_TRUE(ProcessUntil([this] { return !core_->JobPassUnderway(); }));
   }
 
-  model::TDBInterface& Db() { return *core_->DBInterface; }
+  model::TDBInterface& Db() { return core_->Database(); }
   model::THLJob& CachedJob(const std::string& name) {
     const int32_t id = Db().GetJobIdByName(name);
     for (int32_t i = 0; i < Db().JobList.Count(); ++i) {

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -150,6 +151,13 @@ class DeployActionsFixture : public MainWindowFixture {
     auto db = console_->NewInterface();
     db->Connect();
     ui::AddAgentNamed(*db, name);
+  }
+
+  // Runs work while the console has no database interface, as before its start-up opened one.
+  void WithoutDatabase(const std::function<void()>& work) {
+    auto db = Core().ReplaceDatabase(nullptr);
+    work();
+    Core().ReplaceDatabase(std::move(db));
   }
 
   int32_t AgentId(const std::string& name) {

@@ -63,10 +63,10 @@ TEST_F(DeployProgressTest, PostedLinesAreLoggedForUpgradesAndRegisterARemoteInst
 TEST_F(DeployProgressTest, AFailingLineGoesToTheErrorPresenterAndTheNextLineIsHandled) {
   Start(true);
   // Without its database the window cannot register the PC.
-  auto db = std::move(Core().DBInterface);
-  Post("NEWPC", "Remote Agent installation started", core::dkRemoteInstallation);
-  DeliverPosted();
-  Core().DBInterface = std::move(db);
+  WithoutDatabase([this] {
+    Post("NEWPC", "Remote Agent installation started", core::dkRemoteInstallation);
+    DeliverPosted();
+  });
   ASSERT_EQ(prompts_.Information.size(), 1u);
   EXPECT_NE(prompts_.Information[0].find("database"), std::string::npos);
 

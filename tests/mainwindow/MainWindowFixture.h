@@ -116,7 +116,7 @@ class MainWindowFixture : public ::testing::Test {
     ASSERT_FALSE(Window().ChartsLoading());
   }
   core::TAdminCore& Core() { return window_->Core(); }
-  model::TDBInterface& Db() { return *Core().DBInterface; }
+  model::TDBInterface& Db() { return Core().Database(); }
   int32_t JobId(const std::string& name) { return Db().GetJobIdByName(name); }
 
   // What the database holds now, read through an interface of the test's own.
