@@ -202,10 +202,10 @@ TResultSamples SamplesOf(int32_t builderType, const model::THLResultList& result
 }  // namespace
 
 std::vector<int32_t model::THLResult::*> ChartedMembers(int32_t jobType) {
-  const TChartBuilder* builder = FindBuilder(jobType);
-  if (builder == nullptr) return {};
-  if (builder->Kind == TValueKind::DiskFree) return {builder->Value, &R::DiskSize};
-  return {builder->Value};
+  const TJobTypeDescriptor* row = ChartedType(jobType);
+  if (row == nullptr) return {};
+  if (row->Chart->Kind == TChartKind::DiskFree) return {row->Answers[0].ResultField, &model::THLResult::DiskSize};
+  return {row->Answers[0].ResultField};
 }
 
 void TResultSamples::Add(const model::THLResult& result) {
