@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "bench/agent_bench/Cores.h"
+#include "bench/common/CpuPinning.h"
 #include "bench/agent_bench/FloorRounds.h"
 #include "bench/agent_bench/HostilePeers.h"
 #include "bench/agent_bench/OnceCommand.h"
@@ -92,7 +93,7 @@ int RunAgent(const LoadOptions& options) {
   ServerProcess agent({options.agent, {"--run"}, cores.server, kServiceDescriptorLimit});
   ServerProcess floor(
       {options.floor, {std::to_string(floorPort), std::to_string(kServerCores)}, cores.server, 0});
-  PinThisThread(cores.client);
+  PinCurrentThread(cores.client);
   if (!WaitForHeartbeat(agentPort, std::chrono::seconds(15)) ||
       !WaitForHeartbeat(floorPort, std::chrono::seconds(5))) {
     std::cerr << "The agent " << options.agent << " or the floor " << options.floor << " did not answer\n";

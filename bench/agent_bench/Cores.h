@@ -14,7 +14,5 @@ struct CoreSplit {
 };
 
 CoreSplit SplitCores(std::size_t serverCores);
-// Pins the calling thread (and the threads it starts later) to the cores; none: no change.
-void PinThisThread(const std::vector<int>& cores);
 
 }  // namespace harlune::bench

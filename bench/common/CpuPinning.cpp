@@ -13,6 +13,14 @@ namespace {
 constexpr std::size_t kPinnedMinimum = 4;
 constexpr std::size_t kCpusEach = 2;
 
+std::string List(const std::vector<int>& cpus) {
+  std::string text;
+  for (int cpu : cpus) text += (text.empty() ? "" : ",") + std::to_string(cpu);
+  return text;
+}
+
+}  // namespace
+
 std::vector<int> AllowedCpus() {
   cpu_set_t set;
   CPU_ZERO(&set);
@@ -23,14 +31,6 @@ std::vector<int> AllowedCpus() {
   }
   return cpus;
 }
-
-std::string List(const std::vector<int>& cpus) {
-  std::string text;
-  for (int cpu : cpus) text += (text.empty() ? "" : ",") + std::to_string(cpu);
-  return text;
-}
-
-}  // namespace
 
 TCpuPlan PlanCpus() {
   const std::vector<int> cpus = AllowedCpus();

@@ -13,6 +13,9 @@ struct TCpuPlan {
   std::vector<int> Server;
 };
 
+// The CPUs this process may run on, in ascending order.
+std::vector<int> AllowedCpus();
+
 // The plan over the CPUs this process may run on.
 TCpuPlan PlanCpus();
 
