@@ -17,7 +17,7 @@ T ReadAs(const Document& doc, std::string_view group, std::string_view key, T fa
 void Document::SetValue(std::string_view group, std::string_view key, Value value) {
   auto groupIt = groups_.find(group);
   if (groupIt == groups_.end()) groupIt = groups_.emplace(std::string(group), Group{}).first;
-  groupIt->second.insert_or_assign(std::string(key), std::move(value));
+  groupIt->second.Set(key, std::move(value));
 }
 
 void Document::SetInt(std::string_view group, std::string_view key, int64_t value) {
@@ -35,8 +35,7 @@ void Document::SetBool(std::string_view group, std::string_view key, bool value)
 const Value* Document::Find(std::string_view group, std::string_view key) const {
   auto groupIt = groups_.find(group);
   if (groupIt == groups_.end()) return nullptr;
-  auto keyIt = groupIt->second.find(key);
-  return keyIt == groupIt->second.end() ? nullptr : &keyIt->second;
+  return groupIt->second.Find(key);
 }
 
 bool Document::HasKey(std::string_view group, std::string_view key) const {

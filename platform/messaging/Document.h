@@ -6,12 +6,10 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <variant>
+
+#include "platform/messaging/Group.h"
 
 namespace harlune::messaging {
-
-using Value = std::variant<int64_t, std::string, bool>;
-using Group = std::map<std::string, Value, std::less<>>;
 
 class Document {
  public:

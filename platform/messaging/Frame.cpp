@@ -1,5 +1,6 @@
 #include "platform/messaging/Frame.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -90,6 +91,9 @@ class Reader {
 // name, a type and at least one value byte.
 constexpr std::size_t kMinGroupBytes = 4 + 4;
 constexpr std::size_t kMinKeyBytes = 4 + 1 + 1;
+// Room made for a group's keys at once: every command's group fits; a larger one grows as
+// its keys are read.
+constexpr uint32_t kReservedKeys = 32;
 
 void WriteValue(Writer& w, const Value& value) {
   if (const auto* i = std::get_if<int64_t>(&value)) {
@@ -127,11 +131,10 @@ Document ReadDocument(Reader& r) {
     if (doc.Groups().contains(groupName)) throw FrameError("malformed frame: duplicate group");
     Group group;
     const uint32_t keys = r.Count(kMinKeyBytes);
+    group.reserve(std::min<uint32_t>(keys, kReservedKeys));
     for (uint32_t k = 0; k < keys; ++k) {
       std::string keyName = r.Str();
-      Value value = ReadValue(r);
-      if (!group.emplace(std::move(keyName), std::move(value)).second)
-        throw FrameError("malformed frame: duplicate key");
+      if (!group.Add(std::move(keyName), ReadValue(r))) throw FrameError("malformed frame: duplicate key");
     }
     doc.SetGroup(groupName, std::move(group));
   }

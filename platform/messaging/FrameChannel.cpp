@@ -13,7 +13,10 @@ constexpr std::size_t kKeptBufferBytes = 64 * 1024;  // a larger buffer shrinks 
 }  // namespace
 
 FrameChannel::FrameChannel(asio::ip::tcp::socket socket, std::size_t maxBodyBytes)
-    : socket_(std::move(socket)), maxBodyBytes_(maxBodyBytes), buffer_(kReadChunk) {
+    : socket_(std::move(socket)),
+      maxBodyBytes_(maxBodyBytes),
+      buffer_(std::make_unique_for_overwrite<uint8_t[]>(kReadChunk)),
+      bufferBytes_(kReadChunk) {
   asio::error_code ignored;
   socket_.non_blocking(true, ignored);  // for the direct writes; the reads need it anyway
 }
@@ -25,7 +28,14 @@ std::string FrameChannel::PeerText() const {
   return endpoint.address().to_string() + ":" + std::to_string(endpoint.port());
 }
 
-std::size_t FrameChannel::GrownBufferBytes() const { return buffer_.size() - kReadChunk; }
+std::size_t FrameChannel::GrownBufferBytes() const { return bufferBytes_ - kReadChunk; }
+
+void FrameChannel::ResizeBuffer(std::size_t bytes) {
+  auto resized = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+  std::memcpy(resized.get(), buffer_.get(), end_);
+  buffer_ = std::move(resized);
+  bufferBytes_ = bytes;
+}
 
 void FrameChannel::StartReading() { ReadMore(); }
 
@@ -39,7 +49,7 @@ void FrameChannel::DeliverBuffered() {
     const std::size_t available = end_ - begin_;
     if (available < kFrameHeaderBytes) break;
     const uint32_t bodyBytes = DecodeFrameLength(
-        std::span<const uint8_t, kFrameHeaderBytes>(buffer_.data() + begin_, kFrameHeaderBytes));
+        std::span<const uint8_t, kFrameHeaderBytes>(buffer_.get() + begin_, kFrameHeaderBytes));
     if (bodyBytes > maxBodyBytes_) {
       End(ChannelEnd::TooLarge, "frame of " + std::to_string(bodyBytes) + " bytes exceeds the limit of " +
                                     std::to_string(maxBodyBytes_) + " bytes");
@@ -53,7 +63,7 @@ void FrameChannel::DeliverBuffered() {
     Frame frame;
     try {
       frame =
-          DecodeFrameBody(std::span<const uint8_t>(buffer_.data() + begin_ + kFrameHeaderBytes, bodyBytes));
+          DecodeFrameBody(std::span<const uint8_t>(buffer_.get() + begin_ + kFrameHeaderBytes, bodyBytes));
     } catch (const FrameError& e) {
       End(ChannelEnd::Malformed, e.what());
       return;
@@ -69,31 +79,30 @@ void FrameChannel::ReadMore() {
   const std::size_t available = end_ - begin_;
   if (available == 0) {
     begin_ = end_ = 0;
-    if (buffer_.size() > kKeptBufferBytes) {
-      ReleaseBuffer(buffer_.size() - kReadChunk);
-      buffer_.resize(kReadChunk);
-      buffer_.shrink_to_fit();
+    if (bufferBytes_ > kKeptBufferBytes) {
+      ReleaseBuffer(bufferBytes_ - kReadChunk);
+      ResizeBuffer(kReadChunk);
     }
   } else if (begin_ > 0) {
-    std::memmove(buffer_.data(), buffer_.data() + begin_, available);
+    std::memmove(buffer_.get(), buffer_.get() + begin_, available);
     begin_ = 0;
     end_ = available;
   }
   // The buffer grows with the bytes that have arrived (doubling when little room is left),
   // never with a length the peer only announced: a peer that announces a large frame and
   // sends little costs little.
-  if (buffer_.size() - end_ < kMinReadRoom) {
-    const std::size_t grown = std::max(buffer_.size() * 2, end_ + kReadChunk);
-    if (!ReserveBuffer(grown - buffer_.size())) {
+  if (bufferBytes_ - end_ < kMinReadRoom) {
+    const std::size_t grown = std::max(bufferBytes_ * 2, end_ + kReadChunk);
+    if (!ReserveBuffer(grown - bufferBytes_)) {
       End(ChannelEnd::TooLarge,
           "frame of " + std::to_string(end_) + " bytes so far left unread: the read buffers are full");
       return;
     }
-    buffer_.resize(grown);
+    ResizeBuffer(grown);
   }
 
   reading_ = true;
-  socket_.async_read_some(asio::buffer(buffer_.data() + end_, buffer_.size() - end_),
+  socket_.async_read_some(asio::buffer(buffer_.get() + end_, bufferBytes_ - end_),
                           [self = shared_from_this()](const asio::error_code& ec, std::size_t bytes) {
                             self->reading_ = false;
                             if (self->closed_) return;

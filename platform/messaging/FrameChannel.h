@@ -78,7 +78,12 @@ class FrameChannel : public std::enable_shared_from_this<FrameChannel> {
 
   asio::ip::tcp::socket socket_;
   std::size_t maxBodyBytes_;
-  std::vector<uint8_t> buffer_;
+  // Replaces the read buffer by one of the given size holding its bytes [0, end_).
+  void ResizeBuffer(std::size_t bytes);
+
+  // Left uninitialised: only the bytes the socket wrote into it are ever read.
+  std::unique_ptr<uint8_t[]> buffer_;
+  std::size_t bufferBytes_;
   std::size_t begin_ = 0;  // unread bytes are buffer_[begin_, end_)
   std::size_t end_ = 0;
   bool reading_ = false;  // a read is under way

@@ -91,7 +91,7 @@ TEST(CommandMessagesTest, AJobCommandCarriesAllFourteenKeys) {
   EXPECT_EQ(message.commandId, 11);
   const auto& parameter = message.document.GetGroup(protocol::kParameterGroup);
   EXPECT_EQ(parameter.size(), protocol::kJobParameterKeys.size());
-  for (auto key : protocol::kJobParameterKeys) EXPECT_TRUE(parameter.count(std::string(key))) << key;
+  for (auto key : protocol::kJobParameterKeys) EXPECT_TRUE(parameter.Contains(key)) << key;
   EXPECT_EQ(message.document.ReadInt(protocol::kParameterGroup, protocol::key::JobId, 0), 42);
   EXPECT_EQ(message.document.ReadString(protocol::kParameterGroup, protocol::key::FileToCheckAgeOf, ""), "/tmp/a");
   EXPECT_EQ(message.document.ReadInt(protocol::kParameterGroup, protocol::key::Attempts, 0), 3);

@@ -63,6 +63,25 @@ TEST(Frame, ValidHandMadeFrameDecodes) {
   EXPECT_EQ(frame.commandId, 1);
 }
 
+TEST(Frame, KeysSentInAnyOrderDecodeToTheSameDocument) {
+  Frame ordered{FrameKind::Request, 1, 1, "p", {}};
+  ordered.document.SetInt("A", "k", 1);
+  ordered.document.SetInt("A", "l", 2);
+  ordered.document.SetInt("A", "m", 3);
+  std::vector<uint8_t> reversed = EncodeFrame(ordered);  // m = 1, l = 2, k = 3
+  const std::string text(reversed.begin(), reversed.end());
+  std::swap(reversed[text.rfind('k')], reversed[text.rfind('m')]);
+
+  Frame expected{FrameKind::Request, 1, 1, "p", {}};
+  expected.document.SetInt("A", "m", 1);
+  expected.document.SetInt("A", "l", 2);
+  expected.document.SetInt("A", "k", 3);
+  const Frame decoded = DecodeFrame(reversed, 1024);
+  EXPECT_EQ(decoded, expected);
+  EXPECT_EQ(decoded.document.ReadInt("A", "k", 0), 3);
+  EXPECT_EQ(EncodeFrame(decoded), EncodeFrame(expected));  // sent again in order
+}
+
 TEST(Frame, MalformedInputIsRejectedWithItsReason) {
   struct Case {
     const char* name;
@@ -88,8 +107,13 @@ TEST(Frame, MalformedInputIsRejectedWithItsReason) {
   Frame duplicateKeys{FrameKind::Request, 1, 1, "p", {}};
   duplicateKeys.document.SetInt("A", "k", 1);
   duplicateKeys.document.SetInt("A", "l", 1);
-  std::vector<uint8_t> duplicateKey = EncodeFrame(duplicateKeys);
-  duplicateKey[std::string(duplicateKey.begin(), duplicateKey.end()).rfind('l')] = 'k';
+  duplicateKeys.document.SetInt("A", "m", 1);
+  const std::vector<uint8_t> threeKeys = EncodeFrame(duplicateKeys);
+  const std::string threeKeysText(threeKeys.begin(), threeKeys.end());
+  std::vector<uint8_t> duplicateKey = threeKeys;  // k, k, m
+  duplicateKey[threeKeysText.rfind('l')] = 'k';
+  std::vector<uint8_t> duplicateKeyApart = threeKeys;  // k, l, k
+  duplicateKeyApart[threeKeysText.rfind('m')] = 'k';
 
   const std::vector<Case> cases = {
       {"unknown version", badVersion, "unknown format version"},
@@ -102,6 +126,7 @@ TEST(Frame, MalformedInputIsRejectedWithItsReason) {
       {"prefix longer than the frame", lengthTooLong, "length does not match"},
       {"duplicate group", duplicateGroup, "duplicate group"},
       {"duplicate key", duplicateKey, "duplicate key"},
+      {"duplicate key after another key", duplicateKeyApart, "duplicate key"},
       {"empty input", {}, "truncated length"},
   };
   for (const Case& c : cases) {

@@ -129,8 +129,9 @@ TEST_F(SendReceive, DeploymentCredentialsNeverReachThePeerButComeBackLocally) {
 
   const Group onTheWire = seen->get_future().get();
   EXPECT_EQ(onTheWire.size(), 5u);
-  EXPECT_EQ(onTheWire.at(std::string(key::DepUserName)), Value(std::string()));
-  EXPECT_EQ(onTheWire.at(std::string(key::DepPassword)), Value(std::string()));
+  ASSERT_TRUE(onTheWire.Contains(key::DepUserName) && onTheWire.Contains(key::DepPassword));
+  EXPECT_EQ(*onTheWire.Find(key::DepUserName), Value(std::string()));
+  EXPECT_EQ(*onTheWire.Find(key::DepPassword), Value(std::string()));
   ASSERT_TRUE(completions_.WaitFor(1));
   const Completion c = completions_.Taken().at(0);
   EXPECT_EQ(c.status, SendStatus::Answered);

@@ -1,0 +1,44 @@
+#pragma once
+// One named group of a document: its keys in ascending order, each with its value, kept in
+// one flat array. A command's group holds a few dozen keys at most, so a search through the
+// array is as quick as a tree's, and a group decoded from the wire (whose keys arrive in
+// order) is built with one allocation instead of one per key.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace harlune::messaging {
+
+using Value = std::variant<int64_t, std::string, bool>;
+
+class Group {
+ public:
+  using Entry = std::pair<std::string, Value>;
+  using const_iterator = std::vector<Entry>::const_iterator;
+
+  const_iterator begin() const { return entries_.begin(); }
+  const_iterator end() const { return entries_.end(); }
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+  void reserve(std::size_t keys) { entries_.reserve(keys); }
+
+  const Value* Find(std::string_view key) const;
+  bool Contains(std::string_view key) const { return Find(key) != nullptr; }
+  // Adds the key or replaces its value.
+  void Set(std::string_view key, Value value);
+  // Adds a key that is not there yet; false (and nothing changes) when it is.
+  bool Add(std::string key, Value value);
+
+  bool operator==(const Group&) const = default;
+
+ private:
+  std::vector<Entry>::iterator LowerBound(std::string_view key);
+
+  std::vector<Entry> entries_;  // ascending by key, each key once
+};
+
+}  // namespace harlune::messaging
