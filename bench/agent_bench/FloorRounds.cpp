@@ -85,13 +85,40 @@ void RunLatency(const Target& target, Mode mode, std::size_t count, RoundFigures
   figures.p50Us[static_cast<std::size_t>(mode)] = SpreadOf(samples).median;
 }
 
-RoundFigures MeasureRound(const Target& target, const RoundOptions& options) {
-  RoundFigures figures;
-  RunLatency(target, Mode::Kept, options.latencyCount, figures);
-  RunLatency(target, Mode::New, options.latencyCount / 2, figures);
-  RunRate(target, Mode::Kept, options.senders, options.keptPerSender, figures);
-  RunRate(target, Mode::New, options.senders, options.newPerSender, figures);
-  return figures;
+// One measure of one target, written into that target's figures of the round.
+using Measure = std::function<void(const Target&, RoundFigures&)>;
+
+std::vector<Measure> Measures(const RoundOptions& options) {
+  return {
+      [&options](const Target& t, RoundFigures& f) { RunLatency(t, Mode::Kept, options.latencyCount, f); },
+      [&options](const Target& t, RoundFigures& f) { RunLatency(t, Mode::New, options.latencyCount / 2, f); },
+      [&options](const Target& t, RoundFigures& f) {
+        RunRate(t, Mode::Kept, options.senders, options.keptPerSender, f);
+      },
+      [&options](const Target& t, RoundFigures& f) {
+        RunRate(t, Mode::New, options.senders, options.newPerSender, f);
+      },
+  };
+}
+
+// The machine's CPU time so far, all of it and the part the host took from it (steal), in
+// clock ticks; zeros when /proc/stat cannot be read.
+struct CpuTicks {
+  unsigned long long total = 0, stolen = 0;
+};
+
+CpuTicks ReadCpuTicks() {
+  CpuTicks ticks;
+  std::FILE* stat = std::fopen("/proc/stat", "r");
+  if (stat == nullptr) return ticks;
+  unsigned long long f[8] = {};
+  if (std::fscanf(stat, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &f[0], &f[1], &f[2], &f[3], &f[4], &f[5],
+                  &f[6], &f[7]) == 8) {
+    for (auto v : f) ticks.total += v;
+    ticks.stolen = f[7];
+  }
+  std::fclose(stat);
+  return ticks;
 }
 
 using Pick = std::function<double(const RoundFigures&)>;
@@ -124,16 +151,21 @@ void PrintGoal(const char* what, bool met) { std::printf("goal %-70s %s\n", what
 }  // namespace
 
 void MeasureAgainstFloor(const Target& agent, const Target& floor, const RoundOptions& options) {
-  std::vector<RoundFigures> agentRounds, floorRounds;
-  for (std::size_t round = 0; round < options.rounds; ++round) {
-    if (round % 2 == 0) {
-      floorRounds.push_back(MeasureRound(floor, options));
-      agentRounds.push_back(MeasureRound(agent, options));
-    } else {
-      agentRounds.push_back(MeasureRound(agent, options));
-      floorRounds.push_back(MeasureRound(floor, options));
+  // Each measure runs on both servers back to back, the order switching every round, so a
+  // change in the machine's load between two batches touches one pair at most.
+  std::vector<RoundFigures> agentRounds(options.rounds), floorRounds(options.rounds);
+  const CpuTicks before = ReadCpuTicks();
+  for (std::size_t round = 0; round < options.rounds; ++round)
+    for (const Measure& measure : Measures(options)) {
+      const bool floorFirst = round % 2 == 0;
+      measure(floorFirst ? floor : agent, floorFirst ? floorRounds[round] : agentRounds[round]);
+      measure(floorFirst ? agent : floor, floorFirst ? agentRounds[round] : floorRounds[round]);
     }
-  }
+  const CpuTicks after = ReadCpuTicks();
+  if (after.total > before.total)
+    std::printf("CPU time the host took from this machine during the rounds (steal): %.0f%%\n",
+                100.0 * static_cast<double>(after.stolen - before.stolen) /
+                    static_cast<double>(after.total - before.total));
   std::printf("%-44s %-30s %-30s %s\n", "median [lowest-highest] of the rounds", agent.name.c_str(),
               floor.name.c_str(), "agent/floor");
   const auto kept = static_cast<std::size_t>(Mode::Kept);

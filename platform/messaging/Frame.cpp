@@ -1,6 +1,8 @@
 #include "platform/messaging/Frame.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <string_view>
 
@@ -10,39 +12,42 @@ namespace {
 
 enum class ValueType : uint8_t { Integer = 0, String = 1, Boolean = 2 };
 
+// Writes a frame of a size known beforehand into one allocation.
 class Writer {
  public:
-  void U8(uint8_t v) { out_.push_back(v); }
+  explicit Writer(std::size_t frameBytes) : out_(frameBytes) {
+    U32(Count(frameBytes - kFrameHeaderBytes));
+  }
+  void U8(uint8_t v) { Bytes(&v, 1); }
   void U32(uint32_t v) { Unsigned(v, 4); }
   void U64(uint64_t v) { Unsigned(v, 8); }
   void Str(std::string_view s) {
     U32(Count(s.size()));
-    out_.insert(out_.end(), s.begin(), s.end());
+    Bytes(s.data(), s.size());
   }
   static uint32_t Count(std::size_t n) {
     if (n > std::numeric_limits<uint32_t>::max()) throw FrameError("frame element too large");
     return static_cast<uint32_t>(n);
   }
-  // Writes the body length into the prefix reserved at the start.
   std::vector<uint8_t> Finish() {
-    const uint32_t bodyBytes = Count(out_.size() - kFrameHeaderBytes);
-    for (std::size_t i = 0; i < kFrameHeaderBytes; ++i) out_[i] = static_cast<uint8_t>(bodyBytes >> (8 * i));
+    if (at_ != out_.size()) throw FrameError("frame size miscounted");
     return std::move(out_);
   }
 
  private:
-  void Unsigned(uint64_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  void Bytes(const void* bytes, std::size_t n) {
+    if (n > out_.size() - at_) throw FrameError("frame size miscounted");
+    std::memcpy(out_.data() + at_, bytes, n);
+    at_ += n;
   }
-  std::vector<uint8_t> out_ = Reserved();
+  void Unsigned(uint64_t v, std::size_t bytes) {
+    uint8_t little[sizeof v];
+    for (std::size_t i = 0; i < bytes; ++i) little[i] = static_cast<uint8_t>(v >> (8 * i));
+    Bytes(little, bytes);
+  }
 
-  // Room for a typical command at once, so that a frame is not copied while it grows.
-  static std::vector<uint8_t> Reserved() {
-    std::vector<uint8_t> out;
-    out.reserve(512);
-    out.resize(kFrameHeaderBytes, 0);
-    return out;
-  }
+  std::vector<uint8_t> out_;
+  std::size_t at_ = 0;
 };
 
 class Reader {
@@ -52,10 +57,11 @@ class Reader {
   uint8_t U8() { return static_cast<uint8_t>(Unsigned(1)); }
   uint32_t U32() { return static_cast<uint32_t>(Unsigned(4)); }
   uint64_t U64() { return Unsigned(8); }
-  std::string Str() {
+  // The bytes of a string, valid as long as the input is.
+  std::string_view Str() {
     const uint32_t n = U32();
     Need(n);
-    std::string s(reinterpret_cast<const char*>(in_.data() + pos_), n);
+    const std::string_view s(reinterpret_cast<const char*>(in_.data() + pos_), n);
     pos_ += n;
     return s;
   }
@@ -78,7 +84,10 @@ class Reader {
   uint64_t Unsigned(std::size_t bytes) {
     Need(bytes);
     uint64_t v = 0;
-    for (std::size_t i = 0; i < bytes; ++i) v |= uint64_t{in_[pos_ + i]} << (8 * i);
+    if constexpr (std::endian::native == std::endian::little)
+      std::memcpy(&v, in_.data() + pos_, bytes);
+    else
+      for (std::size_t i = 0; i < bytes; ++i) v |= uint64_t{in_[pos_ + i]} << (8 * i);
     pos_ += bytes;
     return v;
   }
@@ -94,6 +103,20 @@ constexpr std::size_t kMinKeyBytes = 4 + 1 + 1;
 // Room made for a group's keys at once: every command's group fits; a larger one grows as
 // its keys are read.
 constexpr uint32_t kReservedKeys = 32;
+
+std::size_t EncodedBytes(const Value& value) {
+  if (const auto* s = std::get_if<std::string>(&value)) return 1 + 4 + s->size();
+  return std::holds_alternative<int64_t>(value) ? 1 + 8 : 1 + 1;
+}
+
+std::size_t EncodedBytes(std::string_view profileId, const Document& document) {
+  std::size_t bytes = kFrameHeaderBytes + 1 + 1 + 8 + 4 + 4 + profileId.size() + 4;
+  for (const auto& [groupName, keys] : document.Groups()) {
+    bytes += 4 + groupName.size() + 4;
+    for (const auto& [keyName, value] : keys) bytes += 4 + keyName.size() + EncodedBytes(value);
+  }
+  return bytes;
+}
 
 void WriteValue(Writer& w, const Value& value) {
   if (const auto* i = std::get_if<int64_t>(&value)) {
@@ -113,7 +136,7 @@ Value ReadValue(Reader& r) {
     case ValueType::Integer:
       return static_cast<int64_t>(r.U64());
     case ValueType::String:
-      return r.Str();
+      return std::string(r.Str());
     case ValueType::Boolean: {
       const uint8_t b = r.U8();
       if (b > 1) throw FrameError("malformed frame: Boolean value out of range");
@@ -127,14 +150,14 @@ Document ReadDocument(Reader& r) {
   Document doc;
   const uint32_t groups = r.Count(kMinGroupBytes);
   for (uint32_t g = 0; g < groups; ++g) {
-    std::string groupName = r.Str();
+    const std::string_view groupName = r.Str();
     if (doc.Groups().contains(groupName)) throw FrameError("malformed frame: duplicate group");
     Group group;
     const uint32_t keys = r.Count(kMinKeyBytes);
     group.reserve(std::min<uint32_t>(keys, kReservedKeys));
     for (uint32_t k = 0; k < keys; ++k) {
-      std::string keyName = r.Str();
-      if (!group.Add(std::move(keyName), ReadValue(r))) throw FrameError("malformed frame: duplicate key");
+      const std::string_view keyName = r.Str();
+      if (!group.Add(keyName, ReadValue(r))) throw FrameError("malformed frame: duplicate key");
     }
     doc.SetGroup(groupName, std::move(group));
   }
@@ -156,7 +179,7 @@ std::vector<uint8_t> EncodeFrame(const Frame& frame) {
 
 std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t commandId,
                                  std::string_view profileId, const Document& document) {
-  Writer w;
+  Writer w(EncodedBytes(profileId, document));
   w.U8(kFrameFormatVersion);
   w.U8(static_cast<uint8_t>(kind));
   w.U64(requestId);
@@ -188,7 +211,7 @@ Frame DecodeFrameBody(std::span<const uint8_t> body) {
   frame.kind = ReadKind(r);
   frame.requestId = r.U64();
   frame.commandId = static_cast<int32_t>(r.U32());
-  frame.profileId = r.Str();
+  frame.profileId = std::string(r.Str());
   frame.document = ReadDocument(r);
   r.ExpectEnd();
   return frame;

@@ -22,15 +22,15 @@ void Group::Set(std::string_view key, Value value) {
     entries_.emplace(it, std::string(key), std::move(value));
 }
 
-bool Group::Add(std::string key, Value value) {
+bool Group::Add(std::string_view key, Value value) {
   // Keys that come in order (as every encoded document sends them) go to the end at once.
-  if (entries_.empty() || entries_.back().first < key) {
-    entries_.emplace_back(std::move(key), std::move(value));
+  if (entries_.empty() || std::string_view(entries_.back().first) < key) {
+    entries_.emplace_back(key, std::move(value));
     return true;
   }
   auto it = LowerBound(key);
   if (it != entries_.end() && it->first == key) return false;
-  entries_.emplace(it, std::move(key), std::move(value));
+  entries_.emplace(it, key, std::move(value));
   return true;
 }
 

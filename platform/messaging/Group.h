@@ -31,7 +31,7 @@ class Group {
   // Adds the key or replaces its value.
   void Set(std::string_view key, Value value);
   // Adds a key that is not there yet; false (and nothing changes) when it is.
-  bool Add(std::string key, Value value);
+  bool Add(std::string_view key, Value value);
 
   bool operator==(const Group&) const = default;
 

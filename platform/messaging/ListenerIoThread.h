@@ -59,7 +59,9 @@ class ListenerIoThread {
   const std::size_t maxConnections_;
   const std::size_t maxReadBufferBytes_;
   std::atomic<std::size_t> bufferedBytes_{0};  // outlives the context, whose handlers may hold connections
-  asio::io_context context_{1};
+  // Run by this thread alone, and every socket and timer of it is used on this thread only
+  // (the pool's handlers post their answers to it): no lock per socket operation.
+  asio::io_context context_{ASIO_CONCURRENCY_HINT_UNSAFE_IO};
   asio::executor_work_guard<asio::io_context::executor_type> work_;
   asio::ip::tcp::acceptor acceptor_;
   asio::steady_timer retryTimer_;
