@@ -7,8 +7,10 @@
 namespace harlune::messaging {
 
 namespace {
-constexpr std::size_t kReadChunk = 8 * 1024;
-constexpr std::size_t kMinReadRoom = 1024;
+// A connection's first read buffer holds any command or answer but the largest, and is small
+// enough for the allocator's per-thread cache; a frame beyond it grows the buffer.
+constexpr std::size_t kReadChunk = 1024;
+constexpr std::size_t kMinReadRoom = 256;
 constexpr std::size_t kKeptBufferBytes = 64 * 1024;  // a larger buffer shrinks once drained
 }  // namespace
 

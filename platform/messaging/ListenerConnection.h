@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/messaging/CoarseClock.h"
 #include "platform/messaging/FrameChannel.h"
 #include "platform/messaging/ListenerIoThread.h"
 #include "platform/messaging/ListenerServer.h"
@@ -23,7 +24,7 @@ struct Answer {
 
 class ListenerConnection : public FrameChannel {
  public:
-  using Clock = std::chrono::steady_clock;
+  using Clock = CoarseClock;
 
   ListenerConnection(ListenerServer& server, ListenerIoThread& thread, asio::ip::tcp::socket socket);
   ~ListenerConnection() override;
@@ -62,7 +63,7 @@ class ListenerConnection : public FrameChannel {
   ListenerIoThread& thread_;
   ListenerIoThread::Connections::iterator slot_;
   bool listed_ = false;
-  Clock::time_point lastActivity_ = Clock::now();
+  Clock::time_point lastActivity_;  // set by Begin
   std::size_t inFlight_ = 0;
 };
 
