@@ -1,5 +1,7 @@
 #include "platform/messaging/Document.h"
 
+#include <algorithm>
+
 namespace harlune::messaging {
 
 namespace {
@@ -14,10 +16,24 @@ T ReadAs(const Document& doc, std::string_view group, std::string_view key, T fa
 }
 }  // namespace
 
+Document::GroupList::iterator Document::LowerBound(std::string_view group) {
+  return std::lower_bound(groups_.begin(), groups_.end(), group,
+                          [](const auto& entry, std::string_view name) { return entry.first < name; });
+}
+
+const Group* Document::FindGroup(std::string_view group) const {
+  auto it = const_cast<Document*>(this)->LowerBound(group);
+  return it != groups_.end() && it->first == group ? &it->second : nullptr;
+}
+
+Group& Document::GroupToWrite(std::string_view group) {
+  auto it = LowerBound(group);
+  if (it == groups_.end() || it->first != group) it = groups_.emplace(it, std::string(group), Group{});
+  return it->second;
+}
+
 void Document::SetValue(std::string_view group, std::string_view key, Value value) {
-  auto groupIt = groups_.find(group);
-  if (groupIt == groups_.end()) groupIt = groups_.emplace(std::string(group), Group{}).first;
-  groupIt->second.Set(key, std::move(value));
+  GroupToWrite(group).Set(key, std::move(value));
 }
 
 void Document::SetInt(std::string_view group, std::string_view key, int64_t value) {
@@ -33,9 +49,8 @@ void Document::SetBool(std::string_view group, std::string_view key, bool value)
 }
 
 const Value* Document::Find(std::string_view group, std::string_view key) const {
-  auto groupIt = groups_.find(group);
-  if (groupIt == groups_.end()) return nullptr;
-  return groupIt->second.Find(key);
+  const Group* keys = FindGroup(group);
+  return keys == nullptr ? nullptr : keys->Find(key);
 }
 
 bool Document::HasKey(std::string_view group, std::string_view key) const {
@@ -56,25 +71,33 @@ bool Document::ReadBool(std::string_view group, std::string_view key, bool fallb
 }
 
 const Group& Document::GetGroup(std::string_view group) const {
-  auto it = groups_.find(group);
-  return it == groups_.end() ? kEmptyGroup : it->second;
+  const Group* keys = FindGroup(group);
+  return keys == nullptr ? kEmptyGroup : *keys;
 }
 
-void Document::SetGroup(std::string_view group, Group keys) {
-  groups_.insert_or_assign(std::string(group), std::move(keys));
-}
+void Document::SetGroup(std::string_view group, Group keys) { GroupToWrite(group) = std::move(keys); }
 
 Group Document::TakeGroup(std::string_view group) {
-  auto it = groups_.find(group);
-  if (it == groups_.end()) return {};
+  auto it = LowerBound(group);
+  if (it == groups_.end() || it->first != group) return {};
   Group keys = std::move(it->second);
   groups_.erase(it);
   return keys;
 }
 
+std::optional<Document> Document::FromGroups(GroupList groups) {
+  const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
+  if (!std::is_sorted(groups.begin(), groups.end(), byName)) std::sort(groups.begin(), groups.end(), byName);
+  const auto sameName = [](const auto& a, const auto& b) { return a.first == b.first; };
+  if (std::adjacent_find(groups.begin(), groups.end(), sameName) != groups.end()) return std::nullopt;
+  Document doc;
+  doc.groups_ = std::move(groups);
+  return doc;
+}
+
 void Document::RemoveGroup(std::string_view group) {
-  auto it = groups_.find(group);
-  if (it != groups_.end()) groups_.erase(it);
+  auto it = LowerBound(group);
+  if (it != groups_.end() && it->first == group) groups_.erase(it);
 }
 
 }  // namespace harlune::messaging

@@ -3,9 +3,11 @@
 // Boolean. Readers supply a default that stands for an absent key or a key of another type.
 
 #include <cstdint>
-#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/messaging/Group.h"
 
@@ -27,17 +29,29 @@ class Document {
 
   // The whole group, or an empty one when absent.
   const Group& GetGroup(std::string_view group) const;
+  bool HasGroup(std::string_view group) const { return FindGroup(group) != nullptr; }
   void SetGroup(std::string_view group, Group keys);
   void RemoveGroup(std::string_view group);
   // Moves the whole group out (empty when absent) and removes it.
   Group TakeGroup(std::string_view group);
 
-  const std::map<std::string, Group, std::less<>>& Groups() const { return groups_; }
+  // The groups in ascending order of their names.
+  using GroupList = std::vector<std::pair<std::string, Group>>;
+  const GroupList& Groups() const { return groups_; }
+
+  // The document of these groups, in any order; nothing when a name comes twice.
+  static std::optional<Document> FromGroups(GroupList groups);
 
   bool operator==(const Document&) const = default;
 
  private:
-  std::map<std::string, Group, std::less<>> groups_;
+  const Group* FindGroup(std::string_view group) const;
+  GroupList::iterator LowerBound(std::string_view group);
+  // The group, added empty when absent.
+  Group& GroupToWrite(std::string_view group);
+
+  // A document holds a few groups: a sorted array, as a group holds its keys.
+  GroupList groups_;
 };
 
 }  // namespace harlune::messaging

@@ -100,8 +100,9 @@ class Reader {
 // name, a type and at least one value byte.
 constexpr std::size_t kMinGroupBytes = 4 + 4;
 constexpr std::size_t kMinKeyBytes = 4 + 1 + 1;
-// Room made for a group's keys at once: every command's group fits; a larger one grows as
-// its keys are read.
+// Room made at once for a document's groups and a group's keys: every command's fit; larger
+// ones grow as they are read.
+constexpr uint32_t kReservedGroups = 4;
 constexpr uint32_t kReservedKeys = 32;
 
 std::size_t EncodedBytes(const Value& value) {
@@ -146,22 +147,28 @@ Value ReadValue(Reader& r) {
   throw FrameError("malformed frame: unknown value type");
 }
 
+// Groups and keys are taken in the order they come and sorted once, so no order a peer sends
+// them in makes the decoding slower than n log n.
 Document ReadDocument(Reader& r) {
-  Document doc;
-  const uint32_t groups = r.Count(kMinGroupBytes);
-  for (uint32_t g = 0; g < groups; ++g) {
+  Document::GroupList groups;
+  const uint32_t groupCount = r.Count(kMinGroupBytes);
+  groups.reserve(std::min<uint32_t>(groupCount, kReservedGroups));
+  for (uint32_t g = 0; g < groupCount; ++g) {
     const std::string_view groupName = r.Str();
-    if (doc.Groups().contains(groupName)) throw FrameError("malformed frame: duplicate group");
-    Group group;
+    std::vector<Group::Entry> entries;
     const uint32_t keys = r.Count(kMinKeyBytes);
-    group.reserve(std::min<uint32_t>(keys, kReservedKeys));
+    entries.reserve(std::min<uint32_t>(keys, kReservedKeys));
     for (uint32_t k = 0; k < keys; ++k) {
       const std::string_view keyName = r.Str();
-      if (!group.Add(keyName, ReadValue(r))) throw FrameError("malformed frame: duplicate key");
+      entries.emplace_back(std::string(keyName), ReadValue(r));
     }
-    doc.SetGroup(groupName, std::move(group));
+    std::optional<Group> group = Group::FromEntries(std::move(entries));
+    if (!group) throw FrameError("malformed frame: duplicate key");
+    groups.emplace_back(std::string(groupName), std::move(*group));
   }
-  return doc;
+  std::optional<Document> doc = Document::FromGroups(std::move(groups));
+  if (!doc) throw FrameError("malformed frame: duplicate group");
+  return std::move(*doc);
 }
 
 FrameKind ReadKind(Reader& r) {

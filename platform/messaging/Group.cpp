@@ -22,16 +22,14 @@ void Group::Set(std::string_view key, Value value) {
     entries_.emplace(it, std::string(key), std::move(value));
 }
 
-bool Group::Add(std::string_view key, Value value) {
-  // Keys that come in order (as every encoded document sends them) go to the end at once.
-  if (entries_.empty() || std::string_view(entries_.back().first) < key) {
-    entries_.emplace_back(key, std::move(value));
-    return true;
-  }
-  auto it = LowerBound(key);
-  if (it != entries_.end() && it->first == key) return false;
-  entries_.emplace(it, key, std::move(value));
-  return true;
+std::optional<Group> Group::FromEntries(std::vector<Entry> entries) {
+  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
+  if (!std::is_sorted(entries.begin(), entries.end(), byKey)) std::sort(entries.begin(), entries.end(), byKey);
+  const auto sameKey = [](const Entry& a, const Entry& b) { return a.first == b.first; };
+  if (std::adjacent_find(entries.begin(), entries.end(), sameKey) != entries.end()) return std::nullopt;
+  Group group;
+  group.entries_ = std::move(entries);
+  return group;
 }
 
 }  // namespace harlune::messaging

@@ -1,10 +1,11 @@
 #pragma once
 // One named group of a document: its keys in ascending order, each with its value, kept in
 // one flat array. A command's group holds a few dozen keys at most, so a search through the
-// array is as quick as a tree's, and a group decoded from the wire (whose keys arrive in
-// order) is built with one allocation instead of one per key.
+// array is as quick as a tree's, and a group decoded from the wire is built with one
+// allocation instead of one per key.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,14 +25,14 @@ class Group {
   const_iterator end() const { return entries_.end(); }
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
-  void reserve(std::size_t keys) { entries_.reserve(keys); }
 
   const Value* Find(std::string_view key) const;
   bool Contains(std::string_view key) const { return Find(key) != nullptr; }
   // Adds the key or replaces its value.
   void Set(std::string_view key, Value value);
-  // Adds a key that is not there yet; false (and nothing changes) when it is.
-  bool Add(std::string_view key, Value value);
+  // The group of these keys, in any order; nothing when a key comes twice. Sorting once keeps
+  // a group decoded from a hostile frame of many keys in any order at n log n.
+  static std::optional<Group> FromEntries(std::vector<Entry> entries);
 
   bool operator==(const Group&) const = default;
 

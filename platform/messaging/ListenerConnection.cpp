@@ -31,9 +31,8 @@ Answer RunHandler(ListenerServer& server, const HandlerEntry& entry, Frame reque
 
 }  // namespace
 
-ListenerConnection::ListenerConnection(ListenerServer& server, ListenerIoThread& thread,
-                                       asio::ip::tcp::socket socket)
-    : FrameChannel(std::move(socket), server.Options().maxFrameBytes), server_(server), thread_(thread) {}
+ListenerConnection::ListenerConnection(ListenerServer& server, ListenerIoThread& thread, int fd)
+    : PolledChannel(thread.Loop(), fd, server.Options().maxFrameBytes), server_(server), thread_(thread) {}
 
 ListenerConnection::~ListenerConnection() {
   if (GrownBufferBytes() > 0) thread_.ReleaseBuffer(GrownBufferBytes());
@@ -93,11 +92,10 @@ void ListenerConnection::OnFrame(Frame frame) {
     Deliver(RunHandler(server_, *entry, std::move(frame)));
     return;
   }
-  auto work = [self = Self(), entry, frame = std::move(frame)]() mutable {
+  auto work = [self = shared_from_this(), entry, frame = std::move(frame)]() mutable {
     ServingThreadMark mark(self->server_.Id());
     Answer answer = RunHandler(self->server_, *entry, std::move(frame));
-    asio::post(self->Socket().get_executor(),
-               [self, answer = std::move(answer)]() mutable { self->Deliver(std::move(answer)); });
+    self->Loop().Post([self, answer = std::move(answer)]() mutable { self->Deliver(std::move(answer)); });
   };
   if (entry->executor) {
     entry->executor(std::move(work));
@@ -115,7 +113,7 @@ void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std:
 void ListenerConnection::Deliver(Answer answer) {
   --inFlight_;
   Touch();
-  FrameChannel::WriteDone done;
+  PolledChannel::WriteDone done;
   if (answer.afterAnswer)
     done = [after = std::move(answer.afterAnswer), &server = server_](bool) {
       try {
@@ -128,10 +126,10 @@ void ListenerConnection::Deliver(Answer answer) {
   ResumeReading();
 }
 
-void ListenerConnection::OnEnd(ChannelEnd end, const std::string& description) {
+void ListenerConnection::OnEnd(ChannelEnd end, std::string_view description) {
   if (end != ChannelEnd::Closed)
     server_.LogConnection(ConnectionLine::BadInput,
-                          "ListenerConnection from " + PeerText() + " closed: " + description);
+                          "ListenerConnection from " + PeerText() + " closed: " + std::string(description));
   Finish();
 }
 

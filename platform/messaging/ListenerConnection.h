@@ -1,7 +1,7 @@
 #pragma once
 // One accepted connection of a listener: reads requests, runs their handlers (inline or on
 // the worker pool), writes the answers and closes itself on bad input or when idle. Runs on
-// the I/O context it was accepted on.
+// the I/O thread it was accepted on.
 
 #include <chrono>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/messaging/CoarseClock.h"
-#include "platform/messaging/FrameChannel.h"
+#include "platform/messaging/PolledChannel.h"
 #include "platform/messaging/ListenerIoThread.h"
 #include "platform/messaging/ListenerServer.h"
 
@@ -22,11 +22,12 @@ struct Answer {
   std::function<void()> afterAnswer;
 };
 
-class ListenerConnection : public FrameChannel {
+class ListenerConnection : public PolledChannel, public std::enable_shared_from_this<ListenerConnection> {
  public:
   using Clock = CoarseClock;
 
-  ListenerConnection(ListenerServer& server, ListenerIoThread& thread, asio::ip::tcp::socket socket);
+  // Takes the accepted descriptor.
+  ListenerConnection(ListenerServer& server, ListenerIoThread& thread, int fd);
   ~ListenerConnection() override;
   // Starts reading; slot is its place in its thread's list of connections.
   void Begin(ListenerIoThread::Connections::iterator slot);
@@ -47,12 +48,9 @@ class ListenerConnection : public FrameChannel {
   bool ReserveBuffer(std::size_t bytes) override { return thread_.ReserveBuffer(bytes); }
   void ReleaseBuffer(std::size_t bytes) override { thread_.ReleaseBuffer(bytes); }
   void OnFrame(Frame frame) override;
-  void OnEnd(ChannelEnd end, const std::string& description) override;
+  void OnEnd(ChannelEnd end, std::string_view description) override;
 
  private:
-  std::shared_ptr<ListenerConnection> Self() {
-    return std::static_pointer_cast<ListenerConnection>(shared_from_this());
-  }
   void Reject(const Frame& request, FrameKind kind, const std::string& why);
   // The idle limit counts from here: a whole frame received or an answer ready.
   void Touch();

@@ -1,7 +1,13 @@
 #include "platform/messaging/ListenerIoThread.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <latch>
+#include <system_error>
 
 #include "platform/messaging/ListenerConnection.h"
 #include "platform/messaging/ListenerServer.h"
@@ -10,8 +16,6 @@ namespace harlune::messaging {
 
 namespace {
 
-using ReusePort = asio::detail::socket_option::boolean<SOL_SOCKET, SO_REUSEPORT>;
-
 constexpr auto kAcceptRetry = std::chrono::milliseconds(100);
 
 // Coarse enough to cost nothing, fine enough that the idle limit holds within a few percent.
@@ -19,48 +23,62 @@ std::chrono::milliseconds SweepInterval(int idleTimeoutMs) {
   return std::chrono::milliseconds(std::clamp(idleTimeoutMs / 4, 10, 1000));
 }
 
+void SetOption(int fd, int level, int name) {
+  const int on = 1;
+  if (setsockopt(fd, level, name, &on, sizeof on) != 0) throw std::system_error(errno, std::system_category());
+}
+
+// Nothing pending, or a connection its peer gave up before it was taken: nothing to wait for.
+bool IsPassing(int error) { return error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED; }
+
 }  // namespace
 
 ListenerIoThread::ListenerIoThread(ListenerServer& server, std::size_t maxConnections,
                                    std::size_t maxReadBufferBytes)
     : server_(server),
       maxConnections_(std::max<std::size_t>(maxConnections, 1)),
-      maxReadBufferBytes_(maxReadBufferBytes),
-      work_(asio::make_work_guard(context_)),
-      acceptor_(context_),
-      retryTimer_(context_),
-      sweepTimer_(context_) {}
+      maxReadBufferBytes_(maxReadBufferBytes) {}
 
-ListenerIoThread::~ListenerIoThread() { Join(); }
+ListenerIoThread::~ListenerIoThread() {
+  Join();
+  if (listening_ >= 0) close(listening_);
+}
 
-void ListenerIoThread::Listen(const asio::ip::tcp::endpoint& endpoint) {
-  acceptor_.open(endpoint.protocol());
-  acceptor_.set_option(asio::socket_base::reuse_address(true));
-  acceptor_.set_option(ReusePort(true));
+void ListenerIoThread::Listen(const sockaddr* address, socklen_t length) {
+  listening_ = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (listening_ < 0) throw std::system_error(errno, std::system_category());
+  SetOption(listening_, SOL_SOCKET, SO_REUSEADDR);
+  SetOption(listening_, SOL_SOCKET, SO_REUSEPORT);
   // Accepted connections inherit it, so no connection needs a call of its own.
-  acceptor_.set_option(asio::ip::tcp::no_delay(true));
-  acceptor_.bind(endpoint);
-  acceptor_.listen(asio::socket_base::max_listen_connections);
+  SetOption(listening_, IPPROTO_TCP, TCP_NODELAY);
+  if (bind(listening_, address, length) != 0 || listen(listening_, SOMAXCONN) != 0)
+    throw std::system_error(errno, std::system_category());
 }
 
 void ListenerIoThread::Run() {
-  Accept();
+  loop_.Watch(listening_, EPOLLIN, *this);
   ArmSweep();
   thread_ = std::thread([this] {
     ServingThreadMark mark(server_.Id());
-    context_.run();
+    try {
+      loop_.Run();
+    } catch (const std::exception& e) {
+      server_.Log(std::string("Listener I/O thread stopped: ") + e.what());
+    }
   });
 }
 
 void ListenerIoThread::CloseAll() {
   if (!thread_.joinable()) return;
   std::latch closed(1);
-  asio::post(context_, [this, &closed] {
+  loop_.Post([this, &closed] {
     closing_ = true;  // a timer that has fired already must not arm itself again
-    asio::error_code ignored;
-    acceptor_.close(ignored);
-    retryTimer_.cancel();
-    sweepTimer_.cancel();
+    loop_.CancelTimers();
+    if (listening_ >= 0) {
+      loop_.Unwatch(listening_);
+      close(listening_);
+      listening_ = -1;
+    }
     while (!connections_.empty()) {
       const std::shared_ptr<ListenerConnection> connection = connections_.front();
       connection->Shutdown();
@@ -71,15 +89,20 @@ void ListenerIoThread::CloseAll() {
 }
 
 void ListenerIoThread::Join() {
-  work_.reset();
-  if (thread_.joinable()) thread_.join();
+  if (!thread_.joinable()) return;
+  loop_.Finish();
+  thread_.join();
 }
 
 void ListenerIoThread::Touch(Connections::iterator slot) {
   connections_.splice(connections_.end(), connections_, slot);
 }
 
-void ListenerIoThread::Forget(Connections::iterator slot) { connections_.erase(slot); }
+// The connection may be in the middle of its own event: it stays alive until the round ends.
+void ListenerIoThread::Forget(Connections::iterator slot) {
+  loop_.KeepForRound(*slot);
+  connections_.erase(slot);
+}
 
 bool ListenerIoThread::ReserveBuffer(std::size_t bytes) {
   if (bufferedBytes_ + bytes > maxReadBufferBytes_) return false;
@@ -87,33 +110,39 @@ bool ListenerIoThread::ReserveBuffer(std::size_t bytes) {
   return true;
 }
 
-void ListenerIoThread::Accept() {
-  acceptor_.async_accept([this](const asio::error_code& ec, asio::ip::tcp::socket socket) {
-    if (ec == asio::error::operation_aborted || !acceptor_.is_open()) return;
-    if (ec) {
-      BackOff(ec);
-      return;
-    }
-    OnAccepted(std::move(socket));
-    Accept();
-  });
+// One connection a round: the socket is watched level-triggered, so the next waits for the
+// next round, after the other sockets' events.
+void ListenerIoThread::OnReady(uint32_t) {
+  if (closing_ || listening_ < 0) return;
+  const int fd = accept4(listening_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+  if (fd >= 0) {
+    OnAccepted(fd);
+    return;
+  }
+  if (!IsPassing(errno)) BackOff(errno);
 }
 
-void ListenerIoThread::OnAccepted(asio::ip::tcp::socket socket) {
+void ListenerIoThread::OnAccepted(int fd) {
   if (connections_.size() >= maxConnections_) MakeRoom();
-  auto connection = std::make_shared<ListenerConnection>(server_, *this, std::move(socket));
+  auto connection = std::make_shared<ListenerConnection>(server_, *this, fd);
   connections_.push_back(connection);
-  connection->Begin(std::prev(connections_.end()));
+  try {
+    connection->Begin(std::prev(connections_.end()));
+  } catch (const std::system_error& e) {
+    server_.LogConnection(ConnectionLine::AcceptFailed, std::string("Unable to accept a connection: ") + e.what());
+    connection->Shutdown();
+  }
 }
 
-// Out of descriptors and the like: the pending connection waits in the backlog while this
+// Out of descriptors and the like: the pending connections wait in the backlog while this
 // thread tries again shortly instead of spinning; the longest idle connection makes room.
-void ListenerIoThread::BackOff(const asio::error_code& error) {
-  server_.LogConnection(ConnectionLine::AcceptFailed, "Unable to accept a connection: " + error.message());
+void ListenerIoThread::BackOff(int error) {
+  server_.LogConnection(ConnectionLine::AcceptFailed,
+                        "Unable to accept a connection: " + std::system_category().message(error));
   if (!connections_.empty()) MakeRoom();
-  retryTimer_.expires_after(kAcceptRetry);
-  retryTimer_.async_wait([this](const asio::error_code& waitError) {
-    if (!waitError && !closing_) Accept();
+  loop_.Change(listening_, 0, *this);
+  loop_.After(kAcceptRetry, [this] {
+    if (!closing_ && listening_ >= 0) loop_.Change(listening_, EPOLLIN, *this);
   });
 }
 
@@ -127,9 +156,8 @@ void ListenerIoThread::MakeRoom() {
 }
 
 void ListenerIoThread::ArmSweep() {
-  sweepTimer_.expires_after(SweepInterval(server_.Options().idleTimeoutMs));
-  sweepTimer_.async_wait([this](const asio::error_code& ec) {
-    if (!ec && !closing_) Sweep();
+  loop_.After(SweepInterval(server_.Options().idleTimeoutMs), [this] {
+    if (!closing_) Sweep();
   });
 }
 

@@ -1,14 +1,15 @@
 #pragma once
-// One I/O thread of a listener: its own I/O context and acceptor on the listener's shared
-// port (the kernel spreads new connections over the acceptors), and the connections accepted
-// there, which live on this thread until they close. Nothing here is shared between threads,
-// so a new connection takes no lock and no hand-over.
+// One I/O thread of a listener: its own poll loop and listening socket on the listener's
+// shared port (the kernel spreads new connections over the listening sockets), and the
+// connections accepted there, which live on this thread until they close. Nothing here is
+// shared between threads, so a new connection takes no lock and no hand-over.
 //
 // The connections are kept in the order of their last activity, longest idle first: one
 // coarse sweep a second closes those past the idle limit, and when the thread holds its share
 // of the connection cap, a new connection closes the longest idle one to make room.
 
-#include <asio.hpp>
+#include <sys/socket.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -17,12 +18,14 @@
 #include <memory>
 #include <thread>
 
+#include "platform/messaging/PollLoop.h"
+
 namespace harlune::messaging {
 
 class ListenerServer;
 class ListenerConnection;
 
-class ListenerIoThread {
+class ListenerIoThread : private PollLoop::Watcher {
  public:
   using Connections = std::list<std::shared_ptr<ListenerConnection>>;
 
@@ -31,15 +34,17 @@ class ListenerIoThread {
   ListenerIoThread(const ListenerIoThread&) = delete;
   ListenerIoThread& operator=(const ListenerIoThread&) = delete;
 
-  // Opens this thread's acceptor on the endpoint, which other threads' acceptors share.
-  void Listen(const asio::ip::tcp::endpoint& endpoint);
+  // Opens this thread's listening socket on the address, which other threads' sockets share.
+  // Raises std::system_error.
+  void Listen(const sockaddr* address, socklen_t length);
   void Run();
-  // Closes the acceptor and every connection, on the thread, and waits for it.
+  // Closes the listening socket and every connection, on the thread, and waits for it.
   void CloseAll();
   // Lets the thread end once the work posted to it is done, and waits for that.
   void Join();
 
-  // For the connections, on this thread only.
+  // For the connections, on this thread only (Post from any thread).
+  PollLoop& Loop() { return loop_; }
   void Touch(Connections::iterator slot);
   void Forget(Connections::iterator slot);
   // Room in the thread's share of read buffers beyond the connections' first chunks.
@@ -48,9 +53,9 @@ class ListenerIoThread {
   void ReleaseBuffer(std::size_t bytes) { bufferedBytes_ -= bytes; }
 
  private:
-  void Accept();
-  void OnAccepted(asio::ip::tcp::socket socket);
-  void BackOff(const asio::error_code& error);
+  void OnReady(uint32_t events) override;  // the listening socket
+  void OnAccepted(int fd);
+  void BackOff(int error);
   void MakeRoom();
   void ArmSweep();
   void Sweep();
@@ -58,14 +63,9 @@ class ListenerIoThread {
   ListenerServer& server_;
   const std::size_t maxConnections_;
   const std::size_t maxReadBufferBytes_;
-  std::atomic<std::size_t> bufferedBytes_{0};  // outlives the context, whose handlers may hold connections
-  // Run by this thread alone, and every socket and timer of it is used on this thread only
-  // (the pool's handlers post their answers to it): no lock per socket operation.
-  asio::io_context context_{ASIO_CONCURRENCY_HINT_UNSAFE_IO};
-  asio::executor_work_guard<asio::io_context::executor_type> work_;
-  asio::ip::tcp::acceptor acceptor_;
-  asio::steady_timer retryTimer_;
-  asio::steady_timer sweepTimer_;
+  std::atomic<std::size_t> bufferedBytes_{0};  // outlives the loop, whose posted work may hold connections
+  PollLoop loop_;
+  int listening_ = -1;
   Connections connections_;
   bool closing_ = false;
   std::thread thread_;

@@ -65,7 +65,7 @@ void ListenerServer::Start(const std::string& address, const std::string& port) 
     const auto results = resolver.resolve(
         address, port, asio::ip::tcp::resolver::passive | asio::ip::tcp::resolver::numeric_service);
     const asio::ip::tcp::endpoint endpoint = ClaimEndpoint(io, *results.begin());
-    for (auto& thread : ioThreads_) thread->Listen(endpoint);
+    for (auto& thread : ioThreads_) thread->Listen(endpoint.data(), static_cast<socklen_t>(endpoint.size()));
     boundPort_ = endpoint.port();
   } catch (const std::system_error& e) {
     throw std::runtime_error("Unable to listen on " + address + ":" + port + ": " + e.code().message());

@@ -22,7 +22,7 @@ class PeerChannel : public FrameChannel {
 
  protected:
   void OnFrame(Frame frame) override;
-  void OnEnd(ChannelEnd end, const std::string& description) override;
+  void OnEnd(ChannelEnd end, std::string_view description) override;
 
  private:
   SenderPeer& peer_;
@@ -30,7 +30,7 @@ class PeerChannel : public FrameChannel {
 
 void PeerChannel::OnFrame(Frame frame) { peer_.OnAnswer(*this, std::move(frame)); }
 
-void PeerChannel::OnEnd(ChannelEnd end, const std::string&) { peer_.OnLost(*this, end); }
+void PeerChannel::OnEnd(ChannelEnd end, std::string_view) { peer_.OnLost(*this, end); }
 
 Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result) {
   Completion completion{status, send.commandId, {}};
@@ -89,7 +89,7 @@ void SenderPeer::OnAnswer(PeerChannel& channel, Frame frame) {
         return;
       }
       std::optional<Group> result;
-      if (frame.document.Groups().contains(proto::kResultGroup))
+      if (frame.document.HasGroup(proto::kResultGroup))
         result = frame.document.TakeGroup(proto::kResultGroup);
       Complete(frame.requestId, SendStatus::Answered, result ? &*result : nullptr);
       return;

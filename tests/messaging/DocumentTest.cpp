@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "platform/messaging/Document.h"
 
 using harlune::messaging::Document;
@@ -33,6 +38,40 @@ TEST(Document, SettingAKeyAgainReplacesItsValueAndType) {
   doc.SetInt("Parameter", "JobId", 5);
   const harlune::messaging::Group taken = doc.TakeGroup("Parameter");
   EXPECT_EQ(taken.size(), 1u);
-  EXPECT_FALSE(doc.Groups().contains("Parameter"));
+  EXPECT_FALSE(doc.HasGroup("Parameter"));
   EXPECT_TRUE(doc.TakeGroup("Absent").empty());
+}
+
+// A decoded frame hands its groups and keys over in the order the peer sent them.
+TEST(Document, GroupsAndKeysInAnyOrderAreSortedAndDuplicatesRefused) {
+  using harlune::messaging::Group;
+  std::vector<Group::Entry> entries;
+  for (int i = 20000; i > 0; --i) entries.emplace_back("K" + std::to_string(i), int64_t{i});
+  std::optional<Group> group = Group::FromEntries(entries);
+  ASSERT_TRUE(group.has_value());
+  EXPECT_EQ(group->size(), 20000u);
+  EXPECT_TRUE(std::is_sorted(group->begin(), group->end(),
+                             [](const auto& a, const auto& b) { return a.first < b.first; }));
+  ASSERT_TRUE(group->Contains("K777"));
+  EXPECT_EQ(*group->Find("K777"), harlune::messaging::Value(int64_t{777}));
+
+  entries.emplace_back("K9", int64_t{0});
+  EXPECT_FALSE(Group::FromEntries(entries).has_value());
+
+  Document::GroupList groups;
+  for (int i = 3000; i > 0; --i) {
+    Document one;
+    one.SetInt("G", "K", i);
+    groups.emplace_back("G" + std::to_string(i), one.GetGroup("G"));
+  }
+  std::optional<Document> doc = Document::FromGroups(groups);
+  ASSERT_TRUE(doc.has_value());
+  EXPECT_EQ(doc->ReadInt("G1500", "K", 0), 1500);
+  Document bySetting;
+  bySetting.SetInt("B", "k", 1);
+  bySetting.SetInt("A", "k", 2);
+  EXPECT_EQ(Document::FromGroups({{"B", bySetting.GetGroup("B")}, {"A", bySetting.GetGroup("A")}}), bySetting);
+
+  groups.emplace_back("G7", Group{});
+  EXPECT_FALSE(Document::FromGroups(groups).has_value());
 }

@@ -164,7 +164,7 @@ TEST_F(SendReceive, TimeOutCompletesOnceAndTheLateAnswerIsDropped) {
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all[0].status, SendStatus::TimedOut);
   EXPECT_EQ(all[0].document.ReadInt(kParameter, key::AgentId, -1), 7);
-  EXPECT_FALSE(all[0].document.Groups().contains(kResult));
+  EXPECT_FALSE(all[0].document.HasGroup(kResult));
   EXPECT_EQ(all[1].status, SendStatus::Answered);
   EXPECT_EQ(all[1].commandId, 13);
 }
@@ -290,7 +290,7 @@ TEST_F(SendReceive, UndeliverableSendsCompleteExactlyOnce) {
     ASSERT_EQ(all.size(), 1u) << c.name;
     EXPECT_EQ(all[0].status, SendStatus::Undeliverable) << c.name;
     EXPECT_EQ(all[0].document.ReadInt(kParameter, key::AgentId, -1), 7) << c.name;
-    EXPECT_FALSE(all[0].document.Groups().contains(kResult)) << c.name;
+    EXPECT_FALSE(all[0].document.HasGroup(kResult)) << c.name;
   }
 }
 
