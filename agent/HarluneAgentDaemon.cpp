@@ -89,6 +89,18 @@ void THarluneAgentDaemon::WithSharedState(const std::function<void(AgentSharedSt
 
 void THarluneAgentDaemon::StopAgentService() { stopService_(*this); }
 
+template <typename Call>
+void THarluneAgentDaemon::RunHandler(const Call& call) {
+  // No error reaches the messaging layer: the answer goes back with the keys written so far.
+  try {
+    call();
+  } catch (const std::exception& error) {
+    Log(error.what());
+  } catch (...) {
+    Log("Unknown error");
+  }
+}
+
 template <class Context>
 void THarluneAgentDaemon::RegisterCommand(messaging::Listener& listener, const CommandRow<Context>& command) {
   auto run = [this, handler = command.handler](messaging::CommandMessage& message) {
@@ -101,17 +113,6 @@ void THarluneAgentDaemon::RegisterCommand(messaging::Listener& listener, const C
   listener.RegisterHandler(
       command.id, std::move(run),
       [lanes = lanes_.get(), lane = command.lane](std::function<void()> work) { lanes->Run(lane, std::move(work)); });
-}
-
-void THarluneAgentDaemon::RunHandler(const std::function<void()>& call) {
-  // No error reaches the messaging layer: the answer goes back with the keys written so far.
-  try {
-    call();
-  } catch (const std::exception& error) {
-    Log(error.what());
-  } catch (...) {
-    Log("Unknown error");
-  }
 }
 
 }  // namespace harlune::agent

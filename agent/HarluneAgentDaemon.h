@@ -62,7 +62,9 @@ class THarluneAgentDaemon final : public AgentControl {
   template <class Context>
   void RegisterCommand(messaging::Listener& listener, const CommandRow<Context>& command);
   bool StopListener();
-  void RunHandler(const std::function<void()>& call);
+  // Runs call() (a handler's call, without an allocation of its own per command).
+  template <typename Call>
+  void RunHandler(const Call& call);
 
   const std::string address_;
   const std::string port_;

@@ -59,6 +59,7 @@ void PollLoop::Post(std::function<void()> work) {
     std::lock_guard lock(postedMutex_);
     first = posted_.empty();
     posted_.push_back(std::move(work));
+    hasPosted_.store(true, std::memory_order_release);
   }
   if (first) Wake();
 }
@@ -73,18 +74,17 @@ void PollLoop::Wake() {
   [[maybe_unused]] const ssize_t written = write(wake_, &one, sizeof one);  // full only when already woken
 }
 
-int PollLoop::TimeoutMs() const {
+int PollLoop::TimeoutMs(Clock::time_point now) const {
   if (timers_.empty()) return -1;
   const auto due = std::min_element(timers_.begin(), timers_.end(),
                                     [](const Timer& a, const Timer& b) { return a.due < b.due; })
                        ->due;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(due - now).count();
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 60'000));
 }
 
-void PollLoop::RunDueTimers() {
-  if (timers_.empty()) return;
-  const auto now = Clock::now();
+void PollLoop::RunDueTimers(Clock::time_point now) {
+  if (std::none_of(timers_.begin(), timers_.end(), [now](const Timer& t) { return t.due <= now; })) return;
   std::vector<Timer> due;
   for (auto it = timers_.begin(); it != timers_.end();) {
     if (it->due <= now) {
@@ -98,10 +98,12 @@ void PollLoop::RunDueTimers() {
 }
 
 bool PollLoop::RunPosted() {
+  if (!hasPosted_.load(std::memory_order_acquire)) return false;
   std::vector<std::function<void()>> work;
   {
     std::lock_guard lock(postedMutex_);
     work.swap(posted_);
+    hasPosted_.store(false, std::memory_order_relaxed);
   }
   for (auto& w : work) w();
   return !work.empty();
@@ -110,7 +112,7 @@ bool PollLoop::RunPosted() {
 void PollLoop::Run() {
   epoll_event ready[kEventsPerRound];
   for (;;) {
-    const int n = epoll_wait(epoll_, ready, kEventsPerRound, TimeoutMs());
+    const int n = epoll_wait(epoll_, ready, kEventsPerRound, TimeoutMs(Clock::now()));
     if (n < 0 && errno != EINTR) ThrowErrno("epoll_wait");
     for (int i = 0; i < n; ++i) {
       if (ready[i].data.ptr == nullptr) {
@@ -120,7 +122,7 @@ void PollLoop::Run() {
       }
       static_cast<Watcher*>(ready[i].data.ptr)->OnReady(ready[i].events);
     }
-    RunDueTimers();
+    RunDueTimers(Clock::now());
     const bool ranPosted = RunPosted();
     kept_.clear();
     if (finishing_ && !ranPosted) {

@@ -17,11 +17,14 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/messaging/CoarseClock.h"
+
 namespace harlune::messaging {
 
 class PollLoop {
  public:
-  using Clock = std::chrono::steady_clock;
+  // Timers wait tens of milliseconds or more: the kernel's tick is precise enough.
+  using Clock = CoarseClock;
 
   class Watcher {
    public:
@@ -57,8 +60,8 @@ class PollLoop {
     std::function<void()> work;
   };
 
-  int TimeoutMs() const;
-  void RunDueTimers();
+  int TimeoutMs(Clock::time_point now) const;
+  void RunDueTimers(Clock::time_point now);
   // The posted work taken in one go; false when there was none.
   bool RunPosted();
   void Wake();
@@ -69,6 +72,7 @@ class PollLoop {
   std::vector<std::shared_ptr<void>> kept_;
   std::mutex postedMutex_;
   std::vector<std::function<void()>> posted_;
+  std::atomic<bool> hasPosted_{false};  // spares the lock in the rounds nothing was posted in
   std::atomic<bool> finishing_{false};
 };
 
