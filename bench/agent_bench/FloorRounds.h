@@ -20,7 +20,7 @@ struct Target {
 };
 
 struct RoundOptions {
-  std::size_t rounds = 7;
+  std::size_t rounds = 9;
   std::size_t senders = 16;
   std::size_t keptPerSender = 3000;  // commands per sender and batch, kept connections
   std::size_t newPerSender = 1000;   // the same, a new connection each

@@ -86,10 +86,10 @@ Group Document::TakeGroup(std::string_view group) {
 }
 
 std::optional<Document> Document::FromGroups(GroupList groups) {
-  const auto byName = [](const auto& a, const auto& b) { return a.first < b.first; };
-  if (!std::is_sorted(groups.begin(), groups.end(), byName)) std::sort(groups.begin(), groups.end(), byName);
-  const auto sameName = [](const auto& a, const auto& b) { return a.first == b.first; };
-  if (std::adjacent_find(groups.begin(), groups.end(), sameName) != groups.end()) return std::nullopt;
+  if (!Group::IsStrictlyAscending(groups)) {
+    std::sort(groups.begin(), groups.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (!Group::IsStrictlyAscending(groups)) return std::nullopt;  // a name came twice
+  }
   Document doc;
   doc.groups_ = std::move(groups);
   return doc;

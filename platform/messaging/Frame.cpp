@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string_view>
+#include <tuple>
 
 namespace harlune::messaging {
 
@@ -160,7 +161,8 @@ Document ReadDocument(Reader& r) {
     entries.reserve(std::min<uint32_t>(keys, kReservedKeys));
     for (uint32_t k = 0; k < keys; ++k) {
       const std::string_view keyName = r.Str();
-      entries.emplace_back(std::string(keyName), ReadValue(r));
+      entries.emplace_back(std::piecewise_construct, std::forward_as_tuple(keyName),
+                           std::forward_as_tuple(ReadValue(r)));
     }
     std::optional<Group> group = Group::FromEntries(std::move(entries));
     if (!group) throw FrameError("malformed frame: duplicate key");

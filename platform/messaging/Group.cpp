@@ -23,10 +23,10 @@ void Group::Set(std::string_view key, Value value) {
 }
 
 std::optional<Group> Group::FromEntries(std::vector<Entry> entries) {
-  const auto byKey = [](const Entry& a, const Entry& b) { return a.first < b.first; };
-  if (!std::is_sorted(entries.begin(), entries.end(), byKey)) std::sort(entries.begin(), entries.end(), byKey);
-  const auto sameKey = [](const Entry& a, const Entry& b) { return a.first == b.first; };
-  if (std::adjacent_find(entries.begin(), entries.end(), sameKey) != entries.end()) return std::nullopt;
+  if (!IsStrictlyAscending(entries)) {
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.first < b.first; });
+    if (!IsStrictlyAscending(entries)) return std::nullopt;  // a key came twice
+  }
   Group group;
   group.entries_ = std::move(entries);
   return group;

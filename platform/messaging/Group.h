@@ -36,6 +36,15 @@ class Group {
 
   bool operator==(const Group&) const = default;
 
+  // Each name after the one before it: sorted, and no name twice. For a group's keys and a
+  // document's groups alike.
+  template <typename Named>
+  static bool IsStrictlyAscending(const std::vector<Named>& named) {
+    for (std::size_t i = 1; i < named.size(); ++i)
+      if (!(named[i - 1].first < named[i].first)) return false;
+    return true;
+  }
+
  private:
   std::vector<Entry>::iterator LowerBound(std::string_view key);
 
