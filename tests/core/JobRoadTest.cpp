@@ -54,11 +54,16 @@ class JobRoadTest : public CoreFixture {
     now_ += 61 * kMinute;
   }
 
-  // One job pass; the awaiting marks as they stood when it ended.
+  // One job pass; the awaiting marks as they stood when it ended. A job sent early in the pass
+  // may have its answer back before the pass has sent the later ones (the pass pauses between
+  // sends): its answer line shows it was sent and awaited, and it counts as marked.
   std::map<std::string, int32_t> RunPass() {
     std::map<std::string, int32_t> running;
     auto connection = QObject::connect(core_.get(), &core::TAdminCore::JobPassFinished, [&] {
-      for (int32_t i = 0; i < Db().JobList.Count(); ++i) running[Db().JobList.GetItem(i).Name] = Db().JobList.GetItem(i).Running;
+      for (int32_t i = 0; i < Db().JobList.Count(); ++i) {
+        const model::THLJob& job = Db().JobList.GetItem(i);
+        running[job.Name] = job.Running != 0 || LogCount(job.Name) == 2 ? 1 : 0;
+      }
     });
     core_->RunDueJobs();
     EXPECT_TRUE(ProcessUntil([this] { return !core_->JobPassUnderway(); }));
