@@ -104,12 +104,6 @@ void FrameChannel::ReportWrites(std::vector<QueuedWrite>& writes, bool written) 
   }
 }
 
-void FrameChannel::End(ChannelEnd end, std::string_view description) {
-  if (closed_) return;
-  OnEnd(end, description);
-  Close();
-}
-
 void FrameChannel::Close() {
   if (closed_) return;
   closed_ = true;

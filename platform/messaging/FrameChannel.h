@@ -29,16 +29,10 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   void ResumeReading();
   // Queues one encoded frame; done (may be empty) learns whether it reached the socket.
   void Write(std::vector<uint8_t> frame, WriteDone done = {});
-  // Closes the socket; queued writes report false. No OnEnd follows an own Close.
-  void Close();
+  void Close() override;
   bool IsClosed() const override { return closed_; }
   // Bytes of queued requests not yet handed to the socket.
   std::size_t UnsentBytes() const { return unsentBytes_; }
-
- protected:
-  // Once, when the channel ends for a reason it found itself; the socket is closed after it.
-  // description says what happened, for a log line.
-  virtual void OnEnd(ChannelEnd end, std::string_view description) = 0;
 
  private:
   struct QueuedWrite {
@@ -49,7 +43,6 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   void DeliverBuffered();
   void ReadMore();
   void WriteBatch();
-  void End(ChannelEnd end, std::string_view description) override;
   static void ReportWrites(std::vector<QueuedWrite>& writes, bool written);
 
   asio::ip::tcp::socket socket_;

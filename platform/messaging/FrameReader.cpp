@@ -80,6 +80,12 @@ std::span<uint8_t> FrameReader::ReadRoom() {
   return {buffer_.get() + end_, bufferBytes_ - end_};
 }
 
+void FrameReader::End(ChannelEnd end, std::string_view description) {
+  if (IsClosed()) return;
+  OnEnd(end, description);
+  Close();
+}
+
 void FrameReader::EndOnPeerClose() {
   if (MidFrame())
     End(ChannelEnd::Truncated, "connection closed inside a frame (truncated frame)");

@@ -32,6 +32,8 @@ class FrameReader {
   FrameReader& operator=(const FrameReader&) = delete;
 
   virtual bool IsClosed() const = 0;
+  // Closes the socket; queued writes report false. No OnEnd follows an own Close.
+  virtual void Close() = 0;
   // Part of a frame has arrived and the rest has not.
   bool MidFrame() const { return end_ > begin_; }
 
@@ -57,9 +59,11 @@ class FrameReader {
   virtual bool ReserveBuffer(std::size_t) { return true; }
   virtual void ReleaseBuffer(std::size_t) {}
   virtual void OnFrame(Frame frame) = 0;
-  // Once, when the channel ends for a reason it found itself; closes the socket. description
-  // lives for the call only.
-  virtual void End(ChannelEnd end, std::string_view description) = 0;
+  // Once, when the channel ends for a reason it found itself; the socket is closed after it.
+  // description says what happened, for a log line, and lives for the call only.
+  virtual void OnEnd(ChannelEnd end, std::string_view description) = 0;
+  // Ends the channel for a reason it found itself: OnEnd, then Close.
+  void End(ChannelEnd end, std::string_view description);
 
  private:
   // Replaces the read buffer by one of the given size holding its bytes [0, end_).

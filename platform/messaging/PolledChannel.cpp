@@ -176,12 +176,6 @@ void PolledChannel::ReportLater(WriteDone done, bool written) {
   loop_.Post([done = std::move(done), written] { done(written); });
 }
 
-void PolledChannel::End(ChannelEnd end, std::string_view description) {
-  if (closed_) return;
-  OnEnd(end, description);
-  Close();
-}
-
 void PolledChannel::Close() {
   if (closed_) return;
   closed_ = true;

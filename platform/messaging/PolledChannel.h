@@ -24,25 +24,21 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   PolledChannel(PollLoop& loop, int fd, std::size_t maxBodyBytes);
   ~PolledChannel() override;
 
-  // Starts watching the socket; frames go to OnFrame while CanDeliver() holds. Reading pauses
-  // while it does not, and resumes when queued answers drain or ResumeReading is called.
+  // The loop watches the socket from here on. While CanDeliver() refuses, the socket is not
+  // watched for reading; queued answers that drain, or ResumeReading, take it up again.
   void StartReading();
   void ResumeReading();
-  // Sends one encoded frame; done (may be empty) learns, on a later turn of the loop, whether
-  // it reached the socket.
+  // The socket takes the frame at once if it can; done (may be empty) learns on a later turn
+  // of the loop whether all of it went out.
   void Write(std::vector<uint8_t> frame, WriteDone done = {});
-  // Closes the socket; queued writes report false. No OnEnd follows an own Close.
-  void Close();
+  std::size_t UnsentBytes() const { return unsentBytes_; }  // of the answers the socket has not taken
+  void Close() override;
   bool IsClosed() const override { return closed_; }
-  // Bytes of queued answers not yet handed to the socket.
-  std::size_t UnsentBytes() const { return unsentBytes_; }
   // "address:port" of the peer, or "unknown peer" (asks the socket each time).
   std::string PeerText() const;
 
  protected:
   PollLoop& Loop() { return loop_; }
-  // Once, when the channel ends for a reason it found itself; the socket is closed after it.
-  virtual void OnEnd(ChannelEnd end, std::string_view description) = 0;
 
  private:
   struct QueuedWrite {
@@ -55,7 +51,6 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   void ReadOnce();
   void SendQueued();
   void UpdateInterest();
-  void End(ChannelEnd end, std::string_view description) override;
   void ReportLater(WriteDone done, bool written);
 
   PollLoop& loop_;
