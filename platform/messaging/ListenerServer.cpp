@@ -21,8 +21,9 @@ std::size_t ConnectionCap(std::size_t wanted) {
   return std::min(wanted, descriptors > reserved ? descriptors - reserved : 1);
 }
 
-// Fails when another program listens on the endpoint (the I/O threads' acceptors share their
-// port with one another, never with someone else); returns the endpoint with its port chosen.
+// Fails when another program listens on the endpoint (the I/O threads' listening sockets share
+// their port with one another, never with someone else); returns the endpoint with its port
+// chosen.
 asio::ip::tcp::endpoint ClaimEndpoint(asio::io_context& io, asio::ip::tcp::endpoint endpoint) {
   asio::ip::tcp::acceptor probe(io);
   probe.open(endpoint.protocol());

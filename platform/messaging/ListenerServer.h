@@ -1,6 +1,6 @@
 #pragma once
-// What a started listener runs: its I/O threads (each with its acceptor and connections) and
-// the worker pool. Listener creates one per Start and destroys it at Stop.
+// What a started listener runs: its I/O threads (each with its listening socket and
+// connections) and the worker pool. Listener creates one per Start and destroys it at Stop.
 
 #include <asio.hpp>
 #include <cstdint>
