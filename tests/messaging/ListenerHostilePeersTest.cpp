@@ -3,6 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -150,6 +157,47 @@ TEST(ListenerHostilePeers, EachIsHeldOffAndTheListenerServesOn) {
     c.attackAndCheck({log, listener.BoundPort()});
     EXPECT_TRUE(IsAnswered(listener.BoundPort(), kHeartbeat));
   }
+}
+
+std::size_t OpenDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// Out of descriptors, the listener pauses accepting (instead of spinning on a listening socket
+// that stays readable), closes its longest idle connection, and takes connections again once
+// descriptors are free.
+TEST(ListenerHostilePeers, RunningOutOfDescriptorsPausesAcceptingUntilSomeAreFree) {
+  LogCapture log;
+  ListenerOptions options = TestListenerOptions(log);
+  options.ioThreads = 1;
+  Listener listener(std::move(options));
+  listener.RegisterHandler(
+      kHeartbeat,
+      [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
+      Dispatch::Inline);
+  listener.Start("127.0.0.1", "0");
+
+  std::vector<int> peers;
+  for (int i = 0; i < 8; ++i) peers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit tight = saved;
+  tight.rlim_cur = OpenDescriptors() + 2;  // room for two accepted connections
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(listener.BoundPort());
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  for (int fd : peers)  // the kernel completes them in the backlog, accepted or not
+    EXPECT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  const bool backedOff = log.WaitForLine("Unable to accept a connection: Too many open files");
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+  EXPECT_TRUE(backedOff);
+  EXPECT_TRUE(log.WaitForLine("closed to make room for a new one"));
+  EXPECT_TRUE(IsAnswered(listener.BoundPort(), kHeartbeat));
+  for (int fd : peers) close(fd);
 }
 
 }  // namespace
