@@ -40,6 +40,15 @@ std::size_t LinesContaining(LogCapture& log, const std::string& text) {
   return count;
 }
 
+// Answers heartbeats on a free loopback port.
+void StartServingHeartbeats(Listener& listener) {
+  listener.RegisterHandler(
+      kHeartbeat,
+      [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
+      Dispatch::Inline);
+  listener.Start("127.0.0.1", "0");
+}
+
 struct Served {
   LogCapture& log;
   uint16_t port;
@@ -148,11 +157,7 @@ TEST(ListenerHostilePeers, EachIsHeldOffAndTheListenerServesOn) {
     ListenerOptions options = TestListenerOptions(log);
     c.tune(options);
     Listener listener(std::move(options));
-    listener.RegisterHandler(
-        kHeartbeat,
-        [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
-        Dispatch::Inline);
-    listener.Start("127.0.0.1", "0");
+    StartServingHeartbeats(listener);
     ResetPeakResident();
     c.attackAndCheck({log, listener.BoundPort()});
     EXPECT_TRUE(IsAnswered(listener.BoundPort(), kHeartbeat));
@@ -173,11 +178,7 @@ TEST(ListenerHostilePeers, RunningOutOfDescriptorsPausesAcceptingUntilSomeAreFre
   ListenerOptions options = TestListenerOptions(log);
   options.ioThreads = 1;
   Listener listener(std::move(options));
-  listener.RegisterHandler(
-      kHeartbeat,
-      [](CommandMessage& m) { m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0); },
-      Dispatch::Inline);
-  listener.Start("127.0.0.1", "0");
+  StartServingHeartbeats(listener);
 
   std::vector<int> peers;
   for (int i = 0; i < 8; ++i) peers.push_back(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
