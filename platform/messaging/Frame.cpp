@@ -102,7 +102,7 @@ class Reader {
 constexpr std::size_t kMinGroupBytes = 4 + 4;
 constexpr std::size_t kMinKeyBytes = 4 + 1 + 1;
 // Room made at once for a document's groups and a group's keys: every command's fit; larger
-// ones grow as they are read.
+// ones grow as they are read. A request's document has room for the answer's group too.
 constexpr uint32_t kReservedGroups = 4;
 constexpr uint32_t kReservedKeys = 32;
 
@@ -153,7 +153,7 @@ Value ReadValue(Reader& r) {
 Document ReadDocument(Reader& r) {
   Document::GroupList groups;
   const uint32_t groupCount = r.Count(kMinGroupBytes);
-  groups.reserve(std::min<uint32_t>(groupCount, kReservedGroups));
+  groups.reserve(std::max<uint32_t>(std::min<uint32_t>(groupCount, kReservedGroups), 2));
   for (uint32_t g = 0; g < groupCount; ++g) {
     const std::string_view groupName = r.Str();
     std::vector<Group::Entry> entries;
