@@ -1,7 +1,5 @@
 #include "platform/messaging/FrameChannel.h"
 
-#include <algorithm>
-#include <cstring>
 #include <span>
 
 namespace harlune::messaging {

@@ -3,16 +3,15 @@
 // the worker pool), writes the answers and closes itself on bad input or when idle. Runs on
 // the I/O thread it was accepted on.
 
-#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/messaging/CoarseClock.h"
-#include "platform/messaging/PolledChannel.h"
 #include "platform/messaging/ListenerIoThread.h"
 #include "platform/messaging/ListenerServer.h"
+#include "platform/messaging/PolledChannel.h"
 
 namespace harlune::messaging {
 
