@@ -64,7 +64,7 @@ void PolledChannel::ResumeReading() {
 // Reading is watched while frames may be delivered; writing while answers wait unsent.
 void PolledChannel::UpdateInterest() {
   if (closed_ || !watched_) return;
-  const uint32_t wanted = (paused_ ? 0u : uint32_t{EPOLLIN}) | (queued_.empty() ? 0u : uint32_t{EPOLLOUT});
+  const uint32_t wanted = (paused_ ? 0u : uint32_t{EPOLLIN}) | (NothingQueued() ? 0u : uint32_t{EPOLLOUT});
   if (wanted == interest_) return;
   interest_ = wanted;
   loop_.Change(fd_, interest_, *this);
@@ -116,7 +116,7 @@ void PolledChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
     if (done) ReportLater(std::move(done), false);
     return;
   }
-  if (queued_.empty()) {
+  if (NothingQueued()) {
     const ssize_t sent = ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent == static_cast<ssize_t>(frame.size())) {
       if (done) ReportLater(std::move(done), true);
@@ -130,16 +130,17 @@ void PolledChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
     }
     frontSent_ = sent > 0 ? static_cast<std::size_t>(sent) : 0;
   }
-  unsentBytes_ += frame.size() - (queued_.empty() ? frontSent_ : 0);
+  unsentBytes_ += frame.size() - (NothingQueued() ? frontSent_ : 0);
   queued_.push_back({std::move(frame), std::move(done)});
   UpdateInterest();
 }
 
 void PolledChannel::SendQueued() {
-  while (!queued_.empty()) {
+  while (!NothingQueued()) {
     iovec parts[kWritesPerCall];
     std::size_t count = 0;
-    for (auto it = queued_.begin(); it != queued_.end() && count < kWritesPerCall; ++it, ++count) {
+    for (auto it = queued_.begin() + static_cast<std::ptrdiff_t>(head_);
+         it != queued_.end() && count < kWritesPerCall; ++it, ++count) {
       const std::size_t skip = count == 0 ? frontSent_ : 0;
       parts[count] = {it->bytes.data() + skip, it->bytes.size() - skip};
     }
@@ -155,7 +156,7 @@ void PolledChannel::SendQueued() {
     auto left = static_cast<std::size_t>(sent);
     unsentBytes_ -= left;
     while (left > 0) {
-      QueuedWrite& front = queued_.front();
+      QueuedWrite& front = queued_[head_];
       const std::size_t rest = front.bytes.size() - frontSent_;
       if (left < rest) {
         frontSent_ += left;
@@ -164,12 +165,25 @@ void PolledChannel::SendQueued() {
       left -= rest;
       frontSent_ = 0;
       if (front.done) ReportLater(std::move(front.done), true);
-      queued_.pop_front();
+      PopSent();
     }
-    if (!queued_.empty() && frontSent_ > 0) break;  // the socket took what it could
+    if (!NothingQueued() && frontSent_ > 0) break;  // the socket took what it could
   }
   UpdateInterest();
   ResumeReading();  // a backlog that held reading back may have drained
+}
+
+// A peer that reads slowly but never lets the queue drain must not leave an ever longer run of
+// sent entries before the head: once they are half of it, they go.
+void PolledChannel::PopSent() {
+  queued_[head_].bytes = {};
+  if (++head_ == queued_.size()) {
+    queued_.clear();
+    head_ = 0;
+  } else if (head_ >= kWritesPerCall && head_ * 2 >= queued_.size()) {
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(head_));
+    head_ = 0;
+  }
 }
 
 void PolledChannel::ReportLater(WriteDone done, bool written) {
@@ -181,9 +195,10 @@ void PolledChannel::Close() {
   closed_ = true;
   if (watched_) loop_.Unwatch(fd_);
   ::close(fd_);  // sends what the kernel still holds; nothing queued here goes out
-  for (auto& w : queued_)
-    if (w.done) ReportLater(std::move(w.done), false);
+  for (std::size_t i = head_; i < queued_.size(); ++i)
+    if (queued_[i].done) ReportLater(std::move(queued_[i].done), false);
   queued_.clear();
+  head_ = 0;
   unsentBytes_ = 0;
 }
 

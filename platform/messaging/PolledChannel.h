@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,6 +51,9 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   void SendQueued();
   void UpdateInterest();
   void ReportLater(WriteDone done, bool written);
+  bool NothingQueued() const { return head_ == queued_.size(); }
+  // Drops the front answer, sent whole.
+  void PopSent();
 
   PollLoop& loop_;
   int fd_;
@@ -60,8 +62,11 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   bool closed_ = false;
   uint32_t interest_ = 0;
   std::size_t unsentBytes_ = 0;
-  std::size_t frontSent_ = 0;  // bytes of queued_.front() already sent
-  std::deque<QueuedWrite> queued_;
+  // Answers not yet sent whole are queued_[head_, end); the front one has frontSent_ bytes
+  // out. An array, not a deque: most connections never queue, and a deque allocates at once.
+  std::vector<QueuedWrite> queued_;
+  std::size_t head_ = 0;
+  std::size_t frontSent_ = 0;
 };
 
 }  // namespace harlune::messaging
