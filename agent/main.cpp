@@ -1,6 +1,7 @@
 // HarluneAgent: the agent service program. "--install"/"-i" and "--uninstall"/"-u" manage its
 // systemd unit; "--run"/"-r" runs the agent in the foreground until SIGTERM or SIGINT.
 
+#include <malloc.h>
 #include <signal.h>
 #include <systemd/sd-daemon.h>
 
@@ -21,6 +22,7 @@ using harlune::agent::THarluneAgentDaemon;
 constexpr const char* kApplicationTitle = "Daemon application";
 // How long a stop waits for the checks under way before it ends without them.
 constexpr std::chrono::milliseconds kChecksStopLimit{1000};
+constexpr int kOwnMappingBytes = 128 * 1024;
 
 enum class Switch { None, Install, Uninstall, Run, Unknown };
 
@@ -49,6 +51,10 @@ int Run() {
   sigaddset(&stopSignals, SIGINT);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);  // before any thread starts, so all inherit it
   signal(SIGPIPE, SIG_IGN);
+  // Large blocks (a request of a megabyte) get mappings of their own, which go back to the
+  // system when freed: left to itself the allocator raises this threshold after the first such
+  // block is freed, and a burst of large requests then stays in its arenas after the load.
+  mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
 
   THarluneAgentDaemon daemon;
   if (!daemon.DataModuleStart()) {

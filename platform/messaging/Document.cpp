@@ -95,6 +95,25 @@ std::optional<Document> Document::FromGroups(GroupList groups) {
   return doc;
 }
 
+namespace {
+// The bytes of a string beyond those inside the object itself (short strings have none).
+std::size_t HeapBytes(const std::string& text) {
+  return text.capacity() >= sizeof(std::string) ? text.capacity() + 1 : 0;
+}
+}  // namespace
+
+std::size_t Document::MemoryBytes() const {
+  std::size_t bytes = groups_.capacity() * sizeof(GroupList::value_type);
+  for (const auto& [groupName, keys] : groups_) {
+    bytes += HeapBytes(groupName) + keys.size() * sizeof(Group::Entry);
+    for (const auto& [keyName, value] : keys) {
+      bytes += HeapBytes(keyName);
+      if (const auto* text = std::get_if<std::string>(&value)) bytes += HeapBytes(*text);
+    }
+  }
+  return bytes;
+}
+
 void Document::RemoveGroup(std::string_view group) {
   auto it = LowerBound(group);
   if (it != groups_.end() && it->first == group) groups_.erase(it);

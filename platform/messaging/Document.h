@@ -42,6 +42,9 @@ class Document {
   // The document of these groups, in any order; nothing when a name comes twice.
   static std::optional<Document> FromGroups(GroupList groups);
 
+  // The memory the document holds, roughly: its arrays and the strings outside them.
+  std::size_t MemoryBytes() const;
+
   bool operator==(const Document&) const = default;
 
  private:

@@ -213,6 +213,13 @@ uint32_t DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes> header) {
   return n;
 }
 
+int32_t PeekCommandId(std::span<const uint8_t> body) {
+  constexpr std::size_t kCommandIdAt = 1 + 1 + 8;  // after the version, the kind and the request id
+  if (body.size() < kCommandIdAt + 4) return 0;
+  Reader r(body.subspan(kCommandIdAt, 4));
+  return static_cast<int32_t>(r.U32());
+}
+
 Frame DecodeFrameBody(std::span<const uint8_t> body) {
   Reader r(body);
   if (r.U8() != kFrameFormatVersion) throw FrameError("malformed frame: unknown format version");

@@ -62,6 +62,10 @@ std::vector<uint8_t> EncodeFrame(FrameKind kind, uint64_t requestId, int32_t com
 // The body length announced by a length prefix of kFrameHeaderBytes bytes.
 uint32_t DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes> header);
 
+// The command id of a body, read without decoding the rest; 0 when the body is too short to
+// hold one (such a body does not decode either).
+int32_t PeekCommandId(std::span<const uint8_t> body);
+
 // Decodes a body (the bytes after the length prefix). Raises FrameError when malformed.
 Frame DecodeFrameBody(std::span<const uint8_t> body);
 

@@ -39,10 +39,11 @@ FrameReader::Delivery FrameReader::DeliverFrames() {
       return Delivery::Ended;
     }
     if (available - kFrameHeaderBytes < bodyBytes) return Delivery::NeedsBytes;
-    if (!CanDeliver()) return Delivery::Paused;
+    const std::span<const uint8_t> body(buffer_.get() + begin_ + kFrameHeaderBytes, bodyBytes);
+    if (!CanDeliver(body)) return Delivery::Paused;
     Frame frame;
     try {
-      frame = DecodeFrameBody(std::span<const uint8_t>(buffer_.get() + begin_ + kFrameHeaderBytes, bodyBytes));
+      frame = DecodeFrameBody(body);
     } catch (const FrameError& e) {
       End(ChannelEnd::Malformed, e.what());
       return Delivery::Ended;

@@ -53,7 +53,9 @@ class FrameReader {
   // What a read that found the connection closed by the peer means here.
   void EndOnPeerClose();
 
-  virtual bool CanDeliver() { return true; }
+  // Asked before each whole frame is decoded, with its body: false holds it (and the frames
+  // behind it) in the buffer until DeliverFrames is called again.
+  virtual bool CanDeliver(std::span<const uint8_t> /*body*/) { return true; }
   // Before the read buffer grows by bytes: false refuses, and the channel ends. ReleaseBuffer
   // gives them back when it shrinks again.
   virtual bool ReserveBuffer(std::size_t) { return true; }

@@ -13,11 +13,17 @@
 //    such a send as Undeliverable);
 //  - a frame over maxFrameBytes, a malformed frame, a frame closed off in the middle and a
 //    frame that is not a request close the connection;
-//  - a peer that closes its side has its connection closed; answers still being prepared for
-//    it are dropped;
-//  - a connection that sends no whole frame for idleTimeoutMs while none of its requests is
-//    being handled (bytes that trickle in do not count) is closed;
+//  - a peer that closes its side between frames still gets the answers to the requests it
+//    sent; its connection closes once the last of them is written;
+//  - a connection none of whose requests is being handled, that sends no whole frame and takes
+//    no answer for idleTimeoutMs, is closed (bytes that trickle in do not count); one that
+//    waits for answers is never closed as idle;
 //  - a peer that does not read its answers is not read from while they pile up;
+//  - a connection's requests waiting for or held by workers are bounded in number
+//    (maxRequestsInFlight) and, with all other connections', in memory (maxRequestBytes, of
+//    which one connection takes at most an eighth of its I/O thread's share); beyond that it
+//    is not read from until answers come, but an Inline command found in what was read is
+//    answered all the same;
 //  - a connection whose unfinished frame finds the listener's read buffers full is closed;
 //  - at the connection cap (maxConnections, and always a share below the descriptor limit) a
 //    new connection closes the longest idle one;
@@ -54,7 +60,8 @@ struct ListenerOptions {
   std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while more waits unsent
   std::size_t maxConnections = 4096;        // at most; fewer when the descriptor limit is lower
   std::size_t maxReadBufferBytes = 64 * 1024 * 1024;  // all connections' frames under way together
-  int idleTimeoutMs = 30000;                // a connection that sends no whole frame this long is closed
+  std::size_t maxRequestBytes = 32 * 1024 * 1024;     // all connections' requests with workers together
+  int idleTimeoutMs = 30000;                // an idle connection (see above) is closed after this long
   LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };
 
@@ -67,8 +74,9 @@ class Listener {
 
   // Register before Start; one handler per id (a second registration replaces the first).
   // A handler that raises is logged and its document goes back as it stands.
-  // CommandMessage::afterAnswer, when a handler sets it, runs on a listener thread once the
-  // answer has been written or could not be; it must not call Stop.
+  // CommandMessage::afterAnswer, when a handler sets it, runs where the handler's pooled work
+  // runs (its executor, else the pool; never an I/O thread) once the answer has been written
+  // or could not be; it must not call Stop.
   void RegisterHandler(int32_t commandId, CommandHandler handler, Dispatch dispatch = Dispatch::Pool);
   // As above, the handler running wherever the executor runs it.
   void RegisterHandler(int32_t commandId, CommandHandler handler, HandlerExecutor executor);

@@ -7,6 +7,10 @@ namespace harlune::messaging {
 
 namespace {
 
+// Beyond its document, what a request handed to a worker holds: the frame, the work and its
+// place in a queue.
+constexpr std::size_t kRequestOverheadBytes = 512;
+
 Answer RunHandler(ListenerServer& server, const HandlerEntry& entry, Frame request) {
   CommandMessage message{request.commandId, std::move(request.document), {}};
   try {
@@ -26,7 +30,7 @@ Answer RunHandler(ListenerServer& server, const HandlerEntry& entry, Frame reque
                " exceeds the frame size limit; sent without its document");
     bytes = EncodeFrame(FrameKind::Answer, request.requestId, request.commandId, profileId, Document());
   }
-  return {std::move(bytes), std::move(message.afterAnswer)};
+  return {std::move(bytes), std::move(message.afterAnswer), &entry, {}};
 }
 
 }  // namespace
@@ -66,10 +70,26 @@ void ListenerConnection::CloseLogged(ConnectionLine kind, const std::string& why
   Shutdown();
 }
 
-// Reading stops while the peer leaves too many answers unread, and resumes as they drain.
-bool ListenerConnection::CanDeliver() {
-  return inFlight_ < server_.Options().maxRequestsInFlight &&
-         UnsentBytes() <= server_.Options().maxUnsentBytes;
+// Reading stops while the peer leaves too many answers unread, and resumes as they drain. A
+// request for the workers also waits while the connection's or its thread's requests hold
+// their share; one answered at once (or rejected) does not.
+bool ListenerConnection::CanDeliver(std::span<const uint8_t> body) {
+  const ListenerOptions& options = server_.Options();
+  if (UnsentBytes() > options.maxUnsentBytes) return false;
+  const HandlerEntry* entry = server_.FindHandler(PeekCommandId(body));
+  if (entry == nullptr || entry->dispatch == Dispatch::Inline) return true;
+  if (inFlight_ >= options.maxRequestsInFlight || requestBytes_ >= thread_.ConnectionRequestShare()) return false;
+  if (thread_.HasRequestRoom()) return true;
+  if (!waitsForRoom_) {
+    waitsForRoom_ = true;
+    thread_.WaitForRequestRoom(weak_from_this());
+  }
+  return false;
+}
+
+void ListenerConnection::OnRequestRoom() {
+  waitsForRoom_ = false;
+  ResumeReading();
 }
 
 void ListenerConnection::OnFrame(Frame frame) {
@@ -92,16 +112,15 @@ void ListenerConnection::OnFrame(Frame frame) {
     Deliver(RunHandler(server_, *entry, std::move(frame)));
     return;
   }
-  auto work = [self = shared_from_this(), entry, frame = std::move(frame)]() mutable {
+  auto share = std::make_shared<RequestShare>(thread_, frame.document.MemoryBytes() + kRequestOverheadBytes);
+  requestBytes_ += share->Bytes();
+  auto work = [self = shared_from_this(), entry, frame = std::move(frame), share = std::move(share)]() mutable {
     ServingThreadMark mark(self->server_.Id());
     Answer answer = RunHandler(self->server_, *entry, std::move(frame));
+    answer.share = std::move(share);
     self->Loop().Post([self, answer = std::move(answer)]() mutable { self->Deliver(std::move(answer)); });
   };
-  if (entry->executor) {
-    entry->executor(std::move(work));
-  } else {
-    asio::post(server_.Pool(), std::move(work));
-  }
+  server_.RunOnWorker(*entry, std::move(work));
 }
 
 void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std::string& why) {
@@ -112,18 +131,45 @@ void ListenerConnection::Reject(const Frame& request, FrameKind kind, const std:
 
 void ListenerConnection::Deliver(Answer answer) {
   --inFlight_;
+  const std::size_t givenBack = answer.share ? answer.share->GiveBack() : 0;
+  requestBytes_ -= givenBack;
   Touch();
   PolledChannel::WriteDone done;
-  if (answer.afterAnswer)
-    done = [after = std::move(answer.afterAnswer), &server = server_](bool) {
-      try {
-        after();
-      } catch (const std::exception& e) {
-        server.Log(std::string("After-answer step failed: ") + e.what());
-      }
+  if (answer.afterAnswer) {
+    // A worker runs it: the step may wait on a tool, and this thread serves other connections.
+    done = [after = std::move(answer.afterAnswer), entry = answer.entry, &server = server_](bool) mutable {
+      server.RunOnWorker(*entry, [after = std::move(after), &server] {
+        ServingThreadMark mark(server.Id());
+        try {
+          after();
+        } catch (const std::exception& e) {
+          server.Log(std::string("After-answer step failed: ") + e.what());
+        }
+      });
     };
+  }
   Write(std::move(answer.bytes), std::move(done));
   ResumeReading();
+  if (givenBack > 0) thread_.WakeRequestWaiters();
+}
+
+void ListenerConnection::OnWritten() {
+  Touch();
+  CloseIfAnswered();
+}
+
+// Between frames: the answers still owed go out first. Inside one: the frame is cut short.
+void ListenerConnection::OnPeerFinished() {
+  if (MidFrame() || (inFlight_ == 0 && UnsentBytes() == 0)) {
+    EndOnPeerClose();
+    return;
+  }
+  peerFinished_ = true;
+  StopReading();
+}
+
+void ListenerConnection::CloseIfAnswered() {
+  if (peerFinished_ && inFlight_ == 0 && UnsentBytes() == 0) Shutdown();
 }
 
 void ListenerConnection::OnEnd(ChannelEnd end, std::string_view description) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/messaging/CoarseClock.h"
@@ -15,10 +16,35 @@
 
 namespace harlune::messaging {
 
-// A handler's finished work: the encoded answer and what to run once it is written.
+// What one request handed to a worker holds of its I/O thread's request budget, given back
+// when it is answered or, for work dropped unrun, where the work is destroyed.
+class RequestShare {
+ public:
+  RequestShare(ListenerIoThread& thread, std::size_t bytes) : thread_(&thread), bytes_(bytes) {
+    thread.TakeRequestBytes(bytes);
+  }
+  RequestShare(const RequestShare&) = delete;
+  RequestShare& operator=(const RequestShare&) = delete;
+  ~RequestShare() { GiveBack(); }
+  std::size_t Bytes() const { return bytes_; }
+  // Returns the bytes given back.
+  std::size_t GiveBack() {
+    if (thread_ != nullptr) thread_->GiveBackRequestBytes(bytes_);
+    thread_ = nullptr;
+    return std::exchange(bytes_, 0);
+  }
+
+ private:
+  ListenerIoThread* thread_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
+// A handler's finished work: the encoded answer, what to run once it is written, and where.
 struct Answer {
   std::vector<uint8_t> bytes;
   std::function<void()> afterAnswer;
+  const HandlerEntry* entry = nullptr;
+  std::shared_ptr<RequestShare> share;  // the work that carries it is copied around
 };
 
 class ListenerConnection : public PolledChannel, public std::enable_shared_from_this<ListenerConnection> {
@@ -36,14 +62,18 @@ class ListenerConnection : public PolledChannel, public std::enable_shared_from_
 
   // For the thread's sweep and connection cap.
   Clock::time_point LastActivity() const { return lastActivity_; }
-  // A request of it is being handled and no further frame has begun: not idle.
-  bool WaitsForAnswers() const { return inFlight_ > 0 && !MidFrame(); }
+  // A request of it is being handled: not idle, whatever is held back behind it.
+  bool WaitsForAnswers() const { return inFlight_ > 0; }
   // Past the idle limit: closes, unless it waits for answers.
   void OnIdleLimit();
   void CloseToMakeRoom(std::size_t maxConnections);
+  // Its thread's request budget has room again.
+  void OnRequestRoom();
 
  protected:
-  bool CanDeliver() override;
+  bool CanDeliver(std::span<const uint8_t> body) override;
+  void OnWritten() override;
+  void OnPeerFinished() override;
   bool ReserveBuffer(std::size_t bytes) override { return thread_.ReserveBuffer(bytes); }
   void ReleaseBuffer(std::size_t bytes) override { thread_.ReleaseBuffer(bytes); }
   void OnFrame(Frame frame) override;
@@ -51,8 +81,10 @@ class ListenerConnection : public PolledChannel, public std::enable_shared_from_
 
  private:
   void Reject(const Frame& request, FrameKind kind, const std::string& why);
-  // The idle limit counts from here: a whole frame received or an answer ready.
+  // The idle limit counts from here: a whole frame received, an answer ready or written.
   void Touch();
+  // Closes a connection whose peer has closed its side once nothing is left for it.
+  void CloseIfAnswered();
   void CloseLogged(ConnectionLine kind, const std::string& why);
   void Finish();
 
@@ -62,6 +94,9 @@ class ListenerConnection : public PolledChannel, public std::enable_shared_from_
   bool listed_ = false;
   Clock::time_point lastActivity_;  // set by Begin
   std::size_t inFlight_ = 0;
+  std::size_t requestBytes_ = 0;  // held by its requests with workers
+  bool waitsForRoom_ = false;
+  bool peerFinished_ = false;
 };
 
 }  // namespace harlune::messaging

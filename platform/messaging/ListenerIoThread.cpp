@@ -34,10 +34,11 @@ bool IsPassing(int error) { return error == EAGAIN || error == EWOULDBLOCK || er
 }  // namespace
 
 ListenerIoThread::ListenerIoThread(ListenerServer& server, std::size_t maxConnections,
-                                   std::size_t maxReadBufferBytes)
+                                   std::size_t maxReadBufferBytes, std::size_t maxRequestBytes)
     : server_(server),
       maxConnections_(std::max<std::size_t>(maxConnections, 1)),
-      maxReadBufferBytes_(maxReadBufferBytes) {}
+      maxReadBufferBytes_(maxReadBufferBytes),
+      maxRequestBytes_(maxRequestBytes) {}
 
 ListenerIoThread::~ListenerIoThread() {
   Join();
@@ -79,6 +80,7 @@ void ListenerIoThread::CloseAll() {
       close(listening_);
       listening_ = -1;
     }
+    requestWaiters_.clear();
     while (!connections_.empty()) {
       const std::shared_ptr<ListenerConnection> connection = connections_.front();
       connection->Shutdown();
@@ -108,6 +110,19 @@ bool ListenerIoThread::ReserveBuffer(std::size_t bytes) {
   if (bufferedBytes_ + bytes > maxReadBufferBytes_) return false;
   bufferedBytes_ += bytes;
   return true;
+}
+
+void ListenerIoThread::WaitForRequestRoom(std::weak_ptr<ListenerConnection> connection) {
+  requestWaiters_.push_back(std::move(connection));
+}
+
+// Each waiting connection takes what room there is in turn; one that finds none waits again.
+void ListenerIoThread::WakeRequestWaiters() {
+  if (requestWaiters_.empty() || !HasRequestRoom()) return;
+  std::vector<std::weak_ptr<ListenerConnection>> waiting;
+  waiting.swap(requestWaiters_);
+  for (const auto& waiter : waiting)
+    if (const std::shared_ptr<ListenerConnection> connection = waiter.lock()) connection->OnRequestRoom();
 }
 
 // One connection a round: the socket is watched level-triggered, so the next waits for the

@@ -7,6 +7,11 @@
 // The connections are kept in the order of their last activity, longest idle first: one
 // coarse sweep a second closes those past the idle limit, and when the thread holds its share
 // of the connection cap, a new connection closes the longest idle one to make room.
+//
+// The requests its connections have handed to workers and not yet had answered hold a share
+// of the listener's request budget (their documents' memory): while the thread's share is
+// used up, a connection with a request to hand over waits, unread, until an answer gives
+// some back.
 
 #include <sys/socket.h>
 
@@ -17,6 +22,7 @@
 #include <list>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "platform/messaging/PollLoop.h"
 
@@ -29,7 +35,8 @@ class ListenerIoThread : private PollLoop::Watcher {
  public:
   using Connections = std::list<std::shared_ptr<ListenerConnection>>;
 
-  ListenerIoThread(ListenerServer& server, std::size_t maxConnections, std::size_t maxReadBufferBytes);
+  ListenerIoThread(ListenerServer& server, std::size_t maxConnections, std::size_t maxReadBufferBytes,
+                   std::size_t maxRequestBytes);
   ~ListenerIoThread();
   ListenerIoThread(const ListenerIoThread&) = delete;
   ListenerIoThread& operator=(const ListenerIoThread&) = delete;
@@ -52,6 +59,17 @@ class ListenerIoThread : private PollLoop::Watcher {
   // Any thread: a connection's last owner may be a pooled handler.
   void ReleaseBuffer(std::size_t bytes) { bufferedBytes_ -= bytes; }
 
+  // The request budget: room while the requests under way hold less than the thread's share;
+  // one connection's requests take at most an eighth of it.
+  bool HasRequestRoom() const { return requestBytes_ < maxRequestBytes_; }
+  std::size_t ConnectionRequestShare() const { return maxRequestBytes_ / 8; }
+  void TakeRequestBytes(std::size_t bytes) { requestBytes_ += bytes; }
+  // Any thread: work dropped unrun gives its bytes back where it is destroyed.
+  void GiveBackRequestBytes(std::size_t bytes) { requestBytes_ -= bytes; }
+  // The connection is told (OnRequestRoom) once an answer on this thread has given bytes back.
+  void WaitForRequestRoom(std::weak_ptr<ListenerConnection> connection);
+  void WakeRequestWaiters();
+
  private:
   void OnReady(uint32_t events) override;  // the listening socket
   void OnAccepted(int fd);
@@ -64,6 +82,9 @@ class ListenerIoThread : private PollLoop::Watcher {
   const std::size_t maxConnections_;
   const std::size_t maxReadBufferBytes_;
   std::atomic<std::size_t> bufferedBytes_{0};  // outlives the loop, whose posted work may hold connections
+  const std::size_t maxRequestBytes_;
+  std::atomic<std::size_t> requestBytes_{0};
+  std::vector<std::weak_ptr<ListenerConnection>> requestWaiters_;
   PollLoop loop_;
   int listening_ = -1;
   Connections connections_;

@@ -53,8 +53,9 @@ ListenerServer::ListenerServer(const ListenerOptions& options, const HandlerTabl
   const std::size_t threads = std::max<std::size_t>(options.ioThreads, 1);
   const std::size_t connections = ConnectionCap(options.maxConnections) / threads;
   const std::size_t readBuffers = options.maxReadBufferBytes / threads;
+  const std::size_t requests = options.maxRequestBytes / threads;
   for (std::size_t i = 0; i < threads; ++i)
-    ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, connections, readBuffers));
+    ioThreads_.push_back(std::make_unique<ListenerIoThread>(*this, connections, readBuffers, requests));
 }
 
 ListenerServer::~ListenerServer() { Stop(); }
@@ -82,6 +83,14 @@ void ListenerServer::Stop() {
   pool_.join();  // handlers under way finish; their answers meet closed connections
   for (auto& thread : ioThreads_) thread->Join();
   running_ = false;
+}
+
+void ListenerServer::RunOnWorker(const HandlerEntry& entry, std::function<void()> work) {
+  if (entry.executor) {
+    entry.executor(std::move(work));
+  } else {
+    asio::post(pool_, std::move(work));
+  }
 }
 
 const HandlerEntry* ListenerServer::FindHandler(int32_t commandId) const {

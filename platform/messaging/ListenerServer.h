@@ -62,7 +62,8 @@ class ListenerServer {
     connectionLog_.Note(static_cast<int>(kind), text);
   }
   void FlushConnectionLog() { connectionLog_.Flush(); }
-  asio::thread_pool& Pool() { return pool_; }
+  // Runs work where the handler's pooled work runs: its executor, else the pool.
+  void RunOnWorker(const HandlerEntry& entry, std::function<void()> work);
   const void* Id() const { return this; }
 
  private:

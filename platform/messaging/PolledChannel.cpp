@@ -61,10 +61,16 @@ void PolledChannel::ResumeReading() {
   if (paused_) DeliverBuffered();
 }
 
+void PolledChannel::StopReading() {
+  readingStopped_ = true;
+  UpdateInterest();
+}
+
 // Reading is watched while frames may be delivered; writing while answers wait unsent.
 void PolledChannel::UpdateInterest() {
   if (closed_ || !watched_) return;
-  const uint32_t wanted = (paused_ ? 0u : uint32_t{EPOLLIN}) | (NothingQueued() ? 0u : uint32_t{EPOLLOUT});
+  const bool reading = !paused_ && !readingStopped_;
+  const uint32_t wanted = (reading ? uint32_t{EPOLLIN} : 0u) | (NothingQueued() ? 0u : uint32_t{EPOLLOUT});
   if (wanted == interest_) return;
   interest_ = wanted;
   loop_.Change(fd_, interest_, *this);
@@ -81,7 +87,7 @@ void PolledChannel::OnReady(uint32_t events) {
   }
   if (events & EPOLLOUT) SendQueued();
   if (closed_) return;
-  if (paused_) {
+  if (paused_ || readingStopped_) {
     // Not watched for reading; a hang-up is reported all the same, and would be again and again.
     if (events & EPOLLHUP) End(ChannelEnd::Failed, "connection failed: " + ErrorText(ECONNRESET));
     return;
@@ -94,7 +100,7 @@ void PolledChannel::ReadOnce() {
   if (room.empty()) return;
   const ssize_t got = ::recv(fd_, room.data(), room.size(), 0);
   if (got == 0) {
-    EndOnPeerClose();
+    OnPeerFinished();
     return;
   }
   if (got < 0) {
@@ -120,6 +126,7 @@ void PolledChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
     const ssize_t sent = ::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
     if (sent == static_cast<ssize_t>(frame.size())) {
       if (done) ReportLater(std::move(done), true);
+      OnWritten();
       return;
     }
     if (sent < 0 && !WouldBlock(errno)) {
@@ -136,6 +143,7 @@ void PolledChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
 }
 
 void PolledChannel::SendQueued() {
+  bool wroteWhole = false;
   while (!NothingQueued()) {
     iovec parts[kWritesPerCall];
     std::size_t count = 0;
@@ -166,11 +174,13 @@ void PolledChannel::SendQueued() {
       frontSent_ = 0;
       if (front.done) ReportLater(std::move(front.done), true);
       PopSent();
+      wroteWhole = true;
     }
     if (!NothingQueued() && frontSent_ > 0) break;  // the socket took what it could
   }
   UpdateInterest();
   ResumeReading();  // a backlog that held reading back may have drained
+  if (wroteWhole && !closed_) OnWritten();
 }
 
 // A peer that reads slowly but never lets the queue drain must not leave an ever longer run of

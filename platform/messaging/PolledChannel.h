@@ -27,6 +27,8 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   // watched for reading; queued answers that drain, or ResumeReading, take it up again.
   void StartReading();
   void ResumeReading();
+  // For good: the socket is no longer watched for reading (the peer has closed its side).
+  void StopReading();
   // The socket takes the frame at once if it can; done (may be empty) learns on a later turn
   // of the loop whether all of it went out.
   void Write(std::vector<uint8_t> frame, WriteDone done = {});
@@ -38,6 +40,10 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
 
  protected:
   PollLoop& Loop() { return loop_; }
+  // After one or more frames went out whole; the channel may be closed from here.
+  virtual void OnWritten() {}
+  // The peer closed its side (a read found the end): by default the channel ends.
+  virtual void OnPeerFinished() { EndOnPeerClose(); }
 
  private:
   struct QueuedWrite {
@@ -59,6 +65,7 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   int fd_;
   bool watched_ = false;
   bool paused_ = false;
+  bool readingStopped_ = false;
   bool closed_ = false;
   uint32_t interest_ = 0;
   std::size_t unsentBytes_ = 0;

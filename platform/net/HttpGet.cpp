@@ -1,5 +1,6 @@
 #include "platform/net/HttpGet.h"
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -54,11 +55,19 @@ HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout) {
   return status;
 }
 
+// The user information ends at the last "@" before the host. Where the authority (up to the
+// first "/", "?" or "#") holds none, a ":" in it may be a password's, cut short by one of those
+// characters typed unencoded ("user:pa/ss@host"), which no parser takes apart the same way:
+// then everything up to the last "@" of the address counts as user information. The log
+// hides too much of an odd address rather than a password.
 std::string UrlWithoutCredentials(const std::string& url) {
   const auto schemeEnd = url.find("://");
   const std::size_t authorityStart = schemeEnd == std::string::npos ? 0 : schemeEnd + 3;
-  const auto authorityEnd = url.find_first_of("/?#", authorityStart);
-  const auto at = url.rfind('@', authorityEnd == std::string::npos ? std::string::npos : authorityEnd);
+  const auto authorityEnd = std::min(url.find_first_of("/?#", authorityStart), url.size());
+  const std::string_view authority = std::string_view(url).substr(authorityStart, authorityEnd - authorityStart);
+  const bool mayHoldPassword = authority.find_first_of("@:") != std::string_view::npos;
+  const auto at = mayHoldPassword && authority.find('@') == std::string_view::npos ? url.rfind('@')
+                                                                                   : url.rfind('@', authorityEnd);
   if (at == std::string::npos || at < authorityStart) return url;
   return url.substr(0, authorityStart) + url.substr(at + 1);
 }

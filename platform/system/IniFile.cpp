@@ -18,6 +18,7 @@ namespace harlune::platform {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 bool SameName(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
@@ -74,6 +75,8 @@ IniFile IniFile::Load(const std::filesystem::path& path) {
 
 IniFile IniFile::Parse(std::string_view text) {
   IniFile ini;
+  ini.byteOrderMark_ = text.starts_with(kByteOrderMark);
+  if (ini.byteOrderMark_) text.remove_prefix(kByteOrderMark.size());
   Section* current = nullptr;
   const auto keep = [&](std::string line) {
     if (current == nullptr) {
@@ -158,6 +161,7 @@ void IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
 std::string IniFile::Text() const {
   std::ostringstream out;
+  if (byteOrderMark_) out << kByteOrderMark;
   bool empty = true;
   for (const std::string& line : prelude_) {
     out << line << '\n';

@@ -4,6 +4,9 @@
 // before the first section, and keys and sections nobody asked for. Only the entries written
 // through WriteString take the form "key=value".
 //
+// A UTF-8 byte-order mark at the start of the file (as some editors write) is not part of the
+// first line, and is written back when the file is saved.
+//
 // A value is the text after the "=" as written, trailing blanks included. A line spaced by hand
 // around its "=" ("Key = value", a blank before the "=") has the blanks right after the "=" taken
 // as part of that spacing, not of the value.
@@ -52,6 +55,7 @@ class IniFile {
   const Section* FindSection(std::string_view name) const;
   static IniFile Parse(std::string_view text);
 
+  bool byteOrderMark_ = false;
   std::vector<std::string> prelude_;  // lines before the first section, kept as they are
   std::vector<Section> sections_;
 };

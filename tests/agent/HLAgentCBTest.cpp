@@ -35,6 +35,7 @@ TEST_F(HLAgentCBTest, ReadsOnlyAFirstCharacterOneAsOnAndKeepsTheValueWhenAbsent)
       {"[General]\nOther=1\n", true, true},
       {"[Other]\nLoggingEnabled=1\n", false, false},
       {"[general]\r\nloggingenabled=1\r\n", false, true},
+      {"\xEF\xBB\xBF[General]\r\nLoggingEnabled=1\r\n", false, true},  // saved with a byte-order mark
   };
   for (const Case& c : cases) {
     std::filesystem::remove(file_);
@@ -65,6 +66,14 @@ TEST_F(HLAgentCBTest, WritesOneOrZeroAndKeepsTheOtherEntriesAndComments) {
   std::filesystem::remove(file_);
   settings.WriteSettings();
   EXPECT_EQ(ReadText(file_), "[General]\nLoggingEnabled=0\n");
+}
+
+TEST_F(HLAgentCBTest, KeepsAByteOrderMarkOnWriting) {
+  WriteText(file_, "\xEF\xBB\xBF[General]\nLoggingEnabled=0\n");
+  THLAgentCB settings;
+  settings.LoggingEnabled = true;
+  settings.WriteSettings();
+  EXPECT_EQ(ReadText(file_), "\xEF\xBB\xBF[General]\nLoggingEnabled=1\n");
 }
 
 TEST_F(HLAgentCBTest, AFolderThatCannotBeCreatedFailsBothWays) {

@@ -87,6 +87,12 @@ TEST(UrlWithoutCredentials, RemovesUserAndPasswordOnly) {
       {"http://user:pw@host/path", "http://host/path"},
       {"https://user@host:8443/a?b=c@d", "https://host:8443/a?b=c@d"},
       {"http://u:p@ss@host/", "http://host/"},
+      // A password with "/", "?" or "#" typed unencoded: no parser finds the host, the log
+      // hides up to the last "@" all the same.
+      {"http://user:pa/ss@host/", "http://host/"},
+      {"http://user:pa#ss@host/x", "http://host/x"},
+      {"http://user:pa?ss@host", "http://host"},
+      {"http://user:12/34@host/", "http://host/"},
       {"user:pw@host/x", "host/x"},
       {"http://host/mail@example.com", "http://host/mail@example.com"},
       {"http://host", "http://host"},

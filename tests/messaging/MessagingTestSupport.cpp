@@ -101,6 +101,8 @@ RawClient::RawClient(uint16_t port) : socket_(io_) {
 
 void RawClient::WriteBytes(const std::vector<uint8_t>& bytes) { asio::write(socket_, asio::buffer(bytes)); }
 
+void RawClient::ShutdownSending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
+
 std::size_t RawClient::WriteUntilStalled(const std::vector<uint8_t>& frame, std::size_t maxBytes,
                                          std::chrono::milliseconds stall) {
   socket_.non_blocking(true);

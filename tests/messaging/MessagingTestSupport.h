@@ -70,6 +70,8 @@ class RawClient {
  public:
   explicit RawClient(uint16_t port);
   void WriteBytes(const std::vector<uint8_t>& bytes);
+  // Closes the sending side only (as "nc -N" does); answers can still be read.
+  void ShutdownSending();
   // Writes frame after frame without reading until the socket takes no byte for stall or
   // maxBytes have gone out; returns how many whole frames were written.
   std::size_t WriteUntilStalled(const std::vector<uint8_t>& frame, std::size_t maxBytes,
