@@ -36,6 +36,7 @@ using namespace harlune::bench;
 namespace proto = harlune::protocol;
 
 constexpr long kServiceDescriptorLimit = 1024;
+constexpr int kSlowToolSeconds = 20;  // a systemctl that hangs: the stop must not wait for it
 constexpr std::size_t kServerCores = 2;  // the agent's I/O threads; the floor gets as many threads
 
 struct LoadOptions {
@@ -90,9 +91,9 @@ int RunAgent(const LoadOptions& options) {
   const uint16_t agentPort = FreePort(static_cast<uint16_t>(std::stoi(std::string(proto::kAgentPort))));
   const uint16_t floorPort = FreePort(0);
   const CoreSplit cores = SplitCores(kServerCores);
-  ServerProcess agent({options.agent, {"--run"}, cores.server, kServiceDescriptorLimit});
+  ServerProcess agent({options.agent, {"--run"}, cores.server, kServiceDescriptorLimit, {}});
   ServerProcess floor(
-      {options.floor, {std::to_string(floorPort), std::to_string(kServerCores)}, cores.server, 0});
+      {options.floor, {std::to_string(floorPort), std::to_string(kServerCores)}, cores.server, 0, {}});
   PinCurrentThread(cores.client);
   if (!WaitForHeartbeat(agentPort, std::chrono::seconds(15)) ||
       !WaitForHeartbeat(floorPort, std::chrono::seconds(5))) {
@@ -124,6 +125,9 @@ int RunAgent(const LoadOptions& options) {
   }
   const int exitStatus = agent.Stop();
   std::printf("agent stopped with SIGTERM: exit status %d\n", exitStatus);
+  if (options.withHostile)
+    MeasureStopDuringSlowTool({options.agent, {"--run"}, cores.server, kServiceDescriptorLimit, {}}, agentPort,
+                              kSlowToolSeconds);
   return exitStatus == 0 ? 0 : 1;
 }
 

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -142,10 +144,17 @@ class SilentServer {
       throw std::runtime_error("Unable to start the silent server");
     port_ = ntohs(address.sin_port);
   }
-  ~SilentServer() { close(fd_); }
+  ~SilentServer() { Close(); }
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
   uint16_t Port() const { return port_; }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+  // Gives up: the connections waiting in its backlog are reset and new ones refused, so the
+  // checks waiting on it end at once.
+  void Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+  }
 
  private:
   int fd_ = -1;
@@ -175,6 +184,84 @@ void VersionBehindHangingChecks(uint16_t port, std::size_t checks) {
   else
     std::printf("%-56s %25s (no answer within %lld s)\n", load.c_str(), "unanswered",
                 static_cast<long long>(kAnswerLimit.count()));
+}
+
+// True when the peer's connection has been closed by the other side (nothing read from it).
+bool ClosedByServer(const WireConnection& peer) {
+  pollfd readable{peer.Descriptor(), POLLIN, 0};
+  if (poll(&readable, 1, 0) <= 0) return false;
+  uint8_t byte = 0;
+  return recv(peer.Descriptor(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0 || (readable.revents & POLLHUP) != 0;
+}
+
+// As the console does: all of an agent's jobs on one connection, here 64 website checks of a
+// server that never answers, then a heartbeat, and the peer reads nothing until the
+// heartbeat's answer. The server gives up past the agent's idle limit, and every check's
+// answer is then due on the same connection.
+void WindowOfHangingChecks(uint16_t port) {
+  constexpr std::size_t kChecks = 64;
+  constexpr auto kPastIdleLimit = std::chrono::seconds(31);
+  SilentServer silent;
+  WireConnection peer(port);
+  std::vector<uint8_t> burst;
+  const std::vector<uint8_t> website = WebsiteFrame(silent.Url());
+  for (std::size_t i = 0; i < kChecks; ++i) burst.insert(burst.end(), website.begin(), website.end());
+  burst.insert(burst.end(), HeartbeatFrame().begin(), HeartbeatFrame().end());
+  const auto start = Clock::now();
+  peer.Send(burst);
+  const bool heartbeat = peer.ReadAnswer();
+  const double heartbeatMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+  std::this_thread::sleep_for(kPastIdleLimit - (Clock::now() - start));
+  const bool closed = ClosedByServer(peer);
+  silent.Close();
+  std::size_t answers = 0;
+  while (answers < kChecks && peer.ReadAnswer()) ++answers;
+  const std::string load = "one connection: 64 hanging website checks, then 13";
+  char note[128];
+  std::snprintf(note, sizeof note, "heartbeat %s %.2f ms; at 31 s connection %s; %zu of %zu answers lost",
+                heartbeat ? "answered in" : "unanswered after", heartbeatMs, closed ? "closed" : "open",
+                kChecks - answers, kChecks);
+  std::printf("%-56s %25s %s\n", load.c_str(), "", note);
+}
+
+// The slow lane held by hanging website checks, then connections that each send 64 process
+// checks of a 1 MB name: the requests waiting for the lane are bounded in memory, and all are
+// answered once the lane frees.
+void LargeRequestsBehindAFullLane(ServerProcess& agent, uint16_t port, std::size_t peers) {
+  constexpr std::size_t kHanging = 16;
+  constexpr std::size_t kEach = 64;
+  SilentServer silent;
+  std::vector<std::unique_ptr<WireConnection>> hanging;
+  for (std::size_t i = 0; i < kHanging; ++i) {
+    hanging.push_back(std::make_unique<WireConnection>(port));
+    hanging.back()->Send(WebsiteFrame(silent.Url()));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  agent.ResetPeak();
+  const std::vector<uint8_t> large = ProcessFrame(std::string(1000 * 1000, 'p'));
+  std::atomic<std::size_t> answered{0};
+  std::vector<std::thread> senders;
+  for (std::size_t p = 0; p < peers; ++p)
+    senders.emplace_back([&, source = static_cast<uint8_t>(2 + p)] {
+      try {
+        WireConnection peer(port, source);
+        for (std::size_t i = 0; i < kEach; ++i) peer.Send(large);
+        for (std::size_t i = 0; i < kEach && peer.ReadAnswer(); ++i) ++answered;
+      } catch (const std::runtime_error&) {
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::seconds(3));
+  const Probe probe = ProbeHeartbeats(port, [] { return true; });
+  const std::string load =
+      "large requests: " + std::to_string(peers) + " peers x 64 process checks of 1 MB, lane full";
+  PrintRow(load.c_str(), agent, probe);
+  silent.Close();
+  for (auto& sender : senders) sender.join();
+  for (auto& peer : hanging) answered += peer->ReadAnswer() ? 1 : 0;
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  std::printf("%-56s %8.1f MB (resident now); %zu of %zu answers lost\n", "  2 s after the lane freed",
+              static_cast<double>(agent.ResidentMemory().totalKb) / 1024.0,
+              peers * kEach + kHanging - answered.load(), peers * kEach + kHanging);
 }
 
 // Bad frames by the hundred thousand with logging on: how much the log grows.
@@ -222,8 +309,39 @@ void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptio
   NeverReading(agent, port, options.neverReadingSeconds);
   agent.ResetPeak();
   IdleConnections(agent, port, options.idlePeers);
+  agent.ResetPeak();
+  LargeRequestsBehindAFullLane(agent, port, options.largeRequestPeers);
   JunkFlood(agent, port, options.junkConnections);
   VersionBehindHangingChecks(port, options.hangingChecks);
+  WindowOfHangingChecks(port);
+}
+
+void MeasureStopDuringSlowTool(ServerLaunch launch, uint16_t port, int toolSeconds) {
+  const std::filesystem::path tools = std::filesystem::temp_directory_path() / ("agent_bench_tools." + std::to_string(getpid()));
+  std::filesystem::create_directories(tools);
+  {
+    std::ofstream script(tools / "systemctl");
+    script << "#!/bin/sh\nsleep " << toolSeconds << "\n";
+  }
+  std::filesystem::permissions(tools / "systemctl", std::filesystem::perms::owner_all);
+  const char* path = std::getenv("PATH");
+  launch.environment.push_back({"INVOCATION_ID", "agent_bench"});
+  launch.environment.push_back({"PATH", tools.string() + ":" + (path ? path : "/usr/bin:/bin")});
+  ServerProcess agent(launch);
+  if (!WaitForHeartbeat(port, std::chrono::seconds(15))) throw std::runtime_error("The agent did not answer");
+  const bool answered = ExchangeOnNewConnection(port, ShutdownFrame());
+  const auto askedAt = Clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // systemctl runs by now
+  const Probe probe = ProbeHeartbeats(port, [] { return true; });
+  const std::string load = "104 under systemd, systemctl taking " + std::to_string(toolSeconds) + " s";
+  PrintRow(load.c_str(), agent, probe, answered ? "" : "104 unanswered");
+  const auto stopAt = Clock::now();
+  const int status = agent.Stop(std::chrono::seconds(toolSeconds + 10));
+  const double stopSeconds = std::chrono::duration<double>(Clock::now() - stopAt).count();
+  std::printf("%-56s %8.2f s (%.1f s after the 104, exit status %d)\n", "  SIGTERM while systemctl runs, to exit",
+              stopSeconds, std::chrono::duration<double>(stopAt - askedAt).count(), status);
+  std::error_code ignored;
+  std::filesystem::remove_all(tools, ignored);
 }
 
 }  // namespace harlune::bench

@@ -15,9 +15,15 @@ struct HostileOptions {
   std::size_t neverReadingSeconds = 15;  // one peer sends heartbeats and reads nothing
   std::size_t idlePeers = 1020;          // held open, and opened again when closed
   std::size_t hangingChecks = 32;        // website checks of a server that never answers
+  std::size_t largeRequestPeers = 8;     // each sends 64 process checks of a 1 MB name
   std::size_t junkConnections = 130000;  // with logging on, each sends a bad frame; at most 10 s
 };
 
 void MeasureHostilePeers(ServerProcess& agent, uint16_t port, const HostileOptions& options);
+
+// An agent of its own "under systemd" (INVOCATION_ID set) whose systemctl is a stand-in that
+// takes toolSeconds: command 104, heartbeats while the stop request runs, then SIGTERM and the
+// time the process takes to end.
+void MeasureStopDuringSlowTool(ServerLaunch launch, uint16_t port, int toolSeconds);
 
 }  // namespace harlune::bench

@@ -39,6 +39,7 @@ std::filesystem::path MakeTemporaryFolder() {
     setrlimit(RLIMIT_NOFILE, &limit);
   }
   setenv("STATE_DIRECTORY", stateDirectory, 1);
+  for (const auto& [name, value] : launch.environment) setenv(name.c_str(), value.c_str(), 1);
   execv(argv[0], argv);
   _exit(127);
 }

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace harlune::bench {
@@ -17,6 +18,7 @@ struct ServerLaunch {
   std::vector<std::string> arguments;
   std::vector<int> cores;    // empty: wherever the scheduler puts it
   long descriptorLimit = 0;  // 0: this process's limit
+  std::vector<std::pair<std::string, std::string>> environment;  // set in the server's environment
 };
 
 class ServerProcess {

@@ -60,6 +60,14 @@ std::vector<uint8_t> WebsiteFrame(const std::string& address) {
   return RequestFrame(proto::cmd::TestWebsite, document);
 }
 
+std::vector<uint8_t> ProcessFrame(const std::string& name) {
+  messaging::Document document = JobDocument(proto::jobtype::ProcessRunning);
+  document.SetString(proto::kParameterGroup, proto::key::ProcessToCheck, name);
+  return RequestFrame(proto::cmd::CheckProcessIsRunning, document);
+}
+
+std::vector<uint8_t> ShutdownFrame() { return ActionFrame(proto::cmd::ShutdownAgent); }
+
 WireConnection::WireConnection(uint16_t port, uint8_t sourceHost) {
   fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in source{};

@@ -19,6 +19,9 @@ const std::vector<uint8_t>& HeartbeatFrame();
 std::vector<uint8_t> VersionFrame();
 std::vector<uint8_t> EnableLoggingFrame();
 std::vector<uint8_t> WebsiteFrame(const std::string& address);
+// A process check (16) for a program of the given name, and the shut-down command (104).
+std::vector<uint8_t> ProcessFrame(const std::string& name);
+std::vector<uint8_t> ShutdownFrame();
 
 // A connected socket to 127.0.0.1:port; closed with the object. A read waits at most
 // kAnswerLimit, so that a server that never answers cannot hold the benchmark. It connects

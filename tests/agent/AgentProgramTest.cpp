@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -61,11 +62,25 @@ messaging::Completion SendToAgent(messaging::Sender& sender, int32_t commandId, 
   return done.get_future().get();
 }
 
+std::optional<std::string> CurrentPath() {
+  const char* path = std::getenv("PATH");
+  return path ? std::optional<std::string>(path) : std::nullopt;
+}
+
+// What PATH becomes when a folder of stand-in tools comes first.
+std::string PathWithToolsFirst(const std::filesystem::path& tools) {
+  return tools.string() + ":" + CurrentPath().value_or("/usr/bin:/bin");
+}
+
 // The agent program run with "--run" on the fixed port, its agent folder a temporary one and
-// outside systemd (whatever runs the tests).
+// outside systemd (whatever runs the tests), or, given a folder of stand-in tools (systemctl),
+// as if under systemd with those tools first on its PATH.
 class RunningAgent {
  public:
-  RunningAgent() {
+  explicit RunningAgent(const std::filesystem::path& systemdTools = {})
+      : underSystemd_("INVOCATION_ID",
+                      systemdTools.empty() ? std::nullopt : std::optional<std::string>("0123456789abcdef")),
+        path_("PATH", systemdTools.empty() ? CurrentPath() : PathWithToolsFirst(systemdTools)) {
     // The tests of this program take the fixed port one at a time.
     ::flock(portLock_.get(), LOCK_EX);
     // Another agent may hold the fixed port for a while: wait for it, and start again when the
@@ -135,7 +150,8 @@ class RunningAgent {
   PortLock portLock_;
   TempDir state_;
   ScopedEnv stateDirectory_{"STATE_DIRECTORY", state_.path().string()};
-  ScopedEnv notUnderSystemd_{"INVOCATION_ID", std::nullopt};
+  ScopedEnv underSystemd_;
+  ScopedEnv path_;
   ScopedEnv noNotifySocket_{"NOTIFY_SOCKET", std::nullopt};
   messaging::Sender sender_{TestSenderOptions()};
   pid_t pid_ = -1;
@@ -192,6 +208,28 @@ TEST(AgentProgram, StopAbandonsTheChecksUnderWay) {
     }
     ExpectCleanEnd(agent);  // well before the checks' own 90 s
   }
+}
+
+// Under systemd, command 104 asks systemctl for the stop once its answer is out; a systemctl
+// that hangs holds neither the connections nor a SIGTERM, which ends the program at once.
+TEST(AgentProgram, UnderSystemdASigtermEndsTheProgramWhileSystemctlHangs) {
+  TempDir tools;
+  const auto started = tools.path() / "started";
+  WriteText(tools.path() / "systemctl", "#!/bin/sh\necho \"$@\" > '" + started.string() + "'\nexec sleep 60 </dev/null >/dev/null 2>&1\n");
+  ::chmod((tools.path() / "systemctl").c_str(), 0700);
+  RunningAgent agent(tools.path());
+  ASSERT_TRUE(agent.started());
+  const auto answer = SendToAgent(agent.sender(), protocol::cmd::ShutdownAgent, 10000ms);
+  EXPECT_EQ(answer.document.ReadInt(protocol::kResultGroup, protocol::key::AgentShuttingDown, -1), 0);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while (!std::filesystem::exists(started) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::exists(started)) << "systemctl was never asked";
+  ASSERT_EQ(::kill(agent.pid(), SIGTERM), 0);
+  const auto status = agent.WaitForExit(10s);  // the stop waits one second for work under way
+  ASSERT_TRUE(status.has_value()) << "the agent waited for systemctl";
+  EXPECT_TRUE(WIFEXITED(*status));
+  EXPECT_FALSE(PortAnswers(kAgentPort));
 }
 
 // Runs the program with its arguments; returns its exit code and what it printed.
