@@ -23,6 +23,7 @@ constexpr const char* kApplicationTitle = "Daemon application";
 // How long a stop waits for the checks under way before it ends without them.
 constexpr std::chrono::milliseconds kChecksStopLimit{1000};
 constexpr int kOwnMappingBytes = 128 * 1024;
+constexpr int kAllocatorArenas = 4;
 
 enum class Switch { None, Install, Uninstall, Run, Unknown };
 
@@ -55,6 +56,9 @@ int Run() {
   // system when freed: left to itself the allocator raises this threshold after the first such
   // block is freed, and a burst of large requests then stays in its arenas after the load.
   mallopt(M_MMAP_THRESHOLD, kOwnMappingBytes);
+  // A few arenas for all threads instead of one for nearly each of the workers, which each kept
+  // what their checks had freed.
+  mallopt(M_ARENA_MAX, kAllocatorArenas);
 
   THarluneAgentDaemon daemon;
   if (!daemon.DataModuleStart()) {

@@ -259,9 +259,11 @@ void LargeRequestsBehindAFullLane(ServerProcess& agent, uint16_t port, std::size
   for (auto& sender : senders) sender.join();
   for (auto& peer : hanging) answered += peer->ReadAnswer() ? 1 : 0;
   std::this_thread::sleep_for(std::chrono::seconds(2));
-  std::printf("%-56s %8.1f MB (resident now); %zu of %zu answers lost\n", "  2 s after the lane freed",
-              static_cast<double>(agent.ResidentMemory().totalKb) / 1024.0,
-              peers * kEach + kHanging - answered.load(), peers * kEach + kHanging);
+  const ServerProcess::Resident after = agent.ResidentMemory();
+  std::printf("%-56s %8.1f MB (resident now; peak %.1f MB while the lane drained); %zu of %zu answers lost\n",
+              "  2 s after the lane freed", static_cast<double>(after.totalKb) / 1024.0,
+              static_cast<double>(after.peakKb) / 1024.0, peers * kEach + kHanging - answered.load(),
+              peers * kEach + kHanging);
 }
 
 // Bad frames by the hundred thousand with logging on: how much the log grows.
@@ -330,16 +332,18 @@ void MeasureStopDuringSlowTool(ServerLaunch launch, uint16_t port, int toolSecon
   ServerProcess agent(launch);
   if (!WaitForHeartbeat(port, std::chrono::seconds(15))) throw std::runtime_error("The agent did not answer");
   const bool answered = ExchangeOnNewConnection(port, ShutdownFrame());
-  const auto askedAt = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(200));  // systemctl runs by now
   const Probe probe = ProbeHeartbeats(port, [] { return true; });
   const std::string load = "104 under systemd, systemctl taking " + std::to_string(toolSeconds) + " s";
   PrintRow(load.c_str(), agent, probe, answered ? "" : "104 unanswered");
+  // Asked again, so that a stop request surely runs when the SIGTERM comes.
+  ExchangeOnNewConnection(port, ShutdownFrame());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const auto stopAt = Clock::now();
   const int status = agent.Stop(std::chrono::seconds(toolSeconds + 10));
   const double stopSeconds = std::chrono::duration<double>(Clock::now() - stopAt).count();
-  std::printf("%-56s %8.2f s (%.1f s after the 104, exit status %d)\n", "  SIGTERM while systemctl runs, to exit",
-              stopSeconds, std::chrono::duration<double>(stopAt - askedAt).count(), status);
+  std::printf("%-56s %8.2f s (0.5 s after a second 104, exit status %d)\n", "  SIGTERM while systemctl runs, to exit",
+              stopSeconds, status);
   std::error_code ignored;
   std::filesystem::remove_all(tools, ignored);
 }

@@ -68,9 +68,14 @@ std::span<uint8_t> FrameReader::ReadRoom() {
     end_ = available;
   }
   // Doubling when little room is left: a peer that announces a large frame and sends little
-  // costs little.
+  // costs little. The last step takes no more than the frame needs.
   if (bufferBytes_ - end_ < kMinReadRoom) {
-    const std::size_t grown = std::max(bufferBytes_ * 2, end_ + kReadChunk);
+    std::size_t grown = std::max(bufferBytes_ * 2, end_ + kReadChunk);
+    if (end_ >= kFrameHeaderBytes) {
+      const std::size_t frameBytes =
+          kFrameHeaderBytes + DecodeFrameLength(std::span<const uint8_t, kFrameHeaderBytes>(buffer_.get(), kFrameHeaderBytes));
+      if (frameBytes > bufferBytes_) grown = std::min(grown, frameBytes + kMinReadRoom);
+    }
     if (!ReserveBuffer(grown - bufferBytes_)) {
       End(ChannelEnd::TooLarge,
           "frame of " + std::to_string(end_) + " bytes so far left unread: the read buffers are full");

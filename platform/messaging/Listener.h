@@ -60,7 +60,7 @@ struct ListenerOptions {
   std::size_t maxUnsentBytes = 64 * 1024;   // per connection; reading pauses while more waits unsent
   std::size_t maxConnections = 4096;        // at most; fewer when the descriptor limit is lower
   std::size_t maxReadBufferBytes = 64 * 1024 * 1024;  // all connections' frames under way together
-  std::size_t maxRequestBytes = 32 * 1024 * 1024;     // all connections' requests with workers together
+  std::size_t maxRequestBytes = 16 * 1024 * 1024;     // all connections' requests with workers together
   int idleTimeoutMs = 30000;                // an idle connection (see above) is closed after this long
   LogSink log;                              // told about rejected input; calls are serialised; may be empty
 };
