@@ -21,9 +21,9 @@
 //  - a peer that does not read its answers is not read from while they pile up;
 //  - a connection's requests waiting for or held by workers are bounded in number
 //    (maxRequestsInFlight) and, with all other connections', in memory (maxRequestBytes, of
-//    which one connection takes at most an eighth of its I/O thread's share); beyond that it
-//    is not read from until answers come, but an Inline command found in what was read is
-//    answered all the same;
+//    which one connection takes at most an eighth of its I/O thread's share); beyond that its
+//    further requests wait unread until answers come, but an Inline command among the next
+//    64 KB it sends goes ahead of them and is answered at once;
 //  - a connection whose unfinished frame finds the listener's read buffers full is closed;
 //  - at the connection cap (maxConnections, and always a share below the descriptor limit) a
 //    new connection closes the longest idle one;

@@ -76,8 +76,7 @@ void ListenerConnection::CloseLogged(ConnectionLine kind, const std::string& why
 bool ListenerConnection::CanDeliver(std::span<const uint8_t> body) {
   const ListenerOptions& options = server_.Options();
   if (UnsentBytes() > options.maxUnsentBytes) return false;
-  const HandlerEntry* entry = server_.FindHandler(PeekCommandId(body));
-  if (entry == nullptr || entry->dispatch == Dispatch::Inline) return true;
+  if (IsAnsweredAtOnce(body)) return true;
   if (inFlight_ >= options.maxRequestsInFlight || requestBytes_ >= thread_.ConnectionRequestShare()) return false;
   if (thread_.HasRequestRoom()) return true;
   if (!waitsForRoom_) {
@@ -86,6 +85,19 @@ bool ListenerConnection::CanDeliver(std::span<const uint8_t> body) {
   }
   return false;
 }
+
+bool ListenerConnection::IsAnsweredAtOnce(std::span<const uint8_t> body) const {
+  const HandlerEntry* entry = server_.FindHandler(PeekCommandId(body));
+  return entry == nullptr || entry->dispatch == Dispatch::Inline;
+}
+
+// Behind a request that waits for room, the heartbeat (and a request to be rejected) goes
+// ahead, as long as the peer reads its answers.
+bool ListenerConnection::CanPass(std::span<const uint8_t> body) {
+  return ReadsBehindHeldFrame() && IsAnsweredAtOnce(body);
+}
+
+bool ListenerConnection::ReadsBehindHeldFrame() { return UnsentBytes() <= server_.Options().maxUnsentBytes; }
 
 void ListenerConnection::OnRequestRoom() {
   waitsForRoom_ = false;
@@ -160,7 +172,7 @@ void ListenerConnection::OnWritten() {
 
 // Between frames: the answers still owed go out first. Inside one: the frame is cut short.
 void ListenerConnection::OnPeerFinished() {
-  if (MidFrame() || (inFlight_ == 0 && UnsentBytes() == 0)) {
+  if (EndsInsideFrame() || (inFlight_ == 0 && UnsentBytes() == 0 && !MidFrame())) {
     EndOnPeerClose();
     return;
   }
@@ -169,7 +181,7 @@ void ListenerConnection::OnPeerFinished() {
 }
 
 void ListenerConnection::CloseIfAnswered() {
-  if (peerFinished_ && inFlight_ == 0 && UnsentBytes() == 0) Shutdown();
+  if (peerFinished_ && inFlight_ == 0 && UnsentBytes() == 0 && !MidFrame()) Shutdown();
 }
 
 void ListenerConnection::OnEnd(ChannelEnd end, std::string_view description) {

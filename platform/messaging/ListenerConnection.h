@@ -72,6 +72,8 @@ class ListenerConnection : public PolledChannel, public std::enable_shared_from_
 
  protected:
   bool CanDeliver(std::span<const uint8_t> body) override;
+  bool CanPass(std::span<const uint8_t> body) override;
+  bool ReadsBehindHeldFrame() override;
   void OnWritten() override;
   void OnPeerFinished() override;
   bool ReserveBuffer(std::size_t bytes) override { return thread_.ReserveBuffer(bytes); }
@@ -81,6 +83,8 @@ class ListenerConnection : public PolledChannel, public std::enable_shared_from_
 
  private:
   void Reject(const Frame& request, FrameKind kind, const std::string& why);
+  // The frame's command is answered on this thread at once, or rejected: it needs no worker.
+  bool IsAnsweredAtOnce(std::span<const uint8_t> body) const;
   // The idle limit counts from here: a whole frame received, an answer ready or written.
   void Touch();
   // Closes a connection whose peer has closed its side once nothing is left for it.

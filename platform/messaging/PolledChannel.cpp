@@ -66,11 +66,15 @@ void PolledChannel::StopReading() {
   UpdateInterest();
 }
 
+bool PolledChannel::WantsToRead() {
+  if (readingStopped_) return false;
+  return !paused_ || (!heldFull_ && ReadsBehindHeldFrame());
+}
+
 // Reading is watched while frames may be delivered; writing while answers wait unsent.
 void PolledChannel::UpdateInterest() {
   if (closed_ || !watched_) return;
-  const bool reading = !paused_ && !readingStopped_;
-  const uint32_t wanted = (reading ? uint32_t{EPOLLIN} : 0u) | (NothingQueued() ? 0u : uint32_t{EPOLLOUT});
+  const uint32_t wanted = (WantsToRead() ? uint32_t{EPOLLIN} : 0u) | (NothingQueued() ? 0u : uint32_t{EPOLLOUT});
   if (wanted == interest_) return;
   interest_ = wanted;
   loop_.Change(fd_, interest_, *this);
@@ -87,7 +91,7 @@ void PolledChannel::OnReady(uint32_t events) {
   }
   if (events & EPOLLOUT) SendQueued();
   if (closed_) return;
-  if (paused_ || readingStopped_) {
+  if (!WantsToRead()) {
     // Not watched for reading; a hang-up is reported all the same, and would be again and again.
     if (events & EPOLLHUP) End(ChannelEnd::Failed, "connection failed: " + ErrorText(ECONNRESET));
     return;
@@ -96,8 +100,14 @@ void PolledChannel::OnReady(uint32_t events) {
 }
 
 void PolledChannel::ReadOnce() {
-  const std::span<uint8_t> room = ReadRoom();
-  if (room.empty()) return;
+  const std::span<uint8_t> room = ReadRoom(paused_);
+  if (room.empty()) {
+    if (!closed_ && paused_) {
+      heldFull_ = true;
+      UpdateInterest();
+    }
+    return;
+  }
   const ssize_t got = ::recv(fd_, room.data(), room.size(), 0);
   if (got == 0) {
     OnPeerFinished();
@@ -111,10 +121,15 @@ void PolledChannel::ReadOnce() {
   DeliverBuffered();
 }
 
+// Not again from inside a frame it hands over: the loop under way goes on by itself.
 void PolledChannel::DeliverBuffered() {
-  const bool wasPaused = paused_;
-  paused_ = DeliverFrames() == Delivery::Paused;
-  if (paused_ != wasPaused) UpdateInterest();
+  if (delivering_) return;
+  delivering_ = true;
+  const Delivery delivery = DeliverFrames();
+  delivering_ = false;
+  paused_ = delivery == Delivery::Paused;
+  heldFull_ = false;
+  UpdateInterest();
 }
 
 void PolledChannel::Write(std::vector<uint8_t> frame, WriteDone done) {

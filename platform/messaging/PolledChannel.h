@@ -23,8 +23,9 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   PolledChannel(PollLoop& loop, int fd, std::size_t maxBodyBytes);
   ~PolledChannel() override;
 
-  // The loop watches the socket from here on. While CanDeliver() refuses, the socket is not
-  // watched for reading; queued answers that drain, or ResumeReading, take it up again.
+  // The loop watches the socket from here on. While CanDeliver() refuses, the socket is
+  // watched for reading only while ReadsBehindHeldFrame() allows it and the bounded room
+  // behind the held frame lasts; queued answers that drain, or ResumeReading, take it up again.
   void StartReading();
   void ResumeReading();
   // For good: the socket is no longer watched for reading (the peer has closed its side).
@@ -44,6 +45,8 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   virtual void OnWritten() {}
   // The peer closed its side (a read found the end): by default the channel ends.
   virtual void OnPeerFinished() { EndOnPeerClose(); }
+  // While a frame is held back: whether to read on, for frames that may pass it.
+  virtual bool ReadsBehindHeldFrame() { return false; }
 
  private:
   struct QueuedWrite {
@@ -56,6 +59,7 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   void ReadOnce();
   void SendQueued();
   void UpdateInterest();
+  bool WantsToRead();
   void ReportLater(WriteDone done, bool written);
   bool NothingQueued() const { return head_ == queued_.size(); }
   // Drops the front answer, sent whole.
@@ -65,6 +69,8 @@ class PolledChannel : public FrameReader, public PollLoop::Watcher {
   int fd_;
   bool watched_ = false;
   bool paused_ = false;
+  bool heldFull_ = false;  // no room is left behind the held frame
+  bool delivering_ = false;
   bool readingStopped_ = false;
   bool closed_ = false;
   uint32_t interest_ = 0;

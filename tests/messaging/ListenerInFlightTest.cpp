@@ -128,11 +128,12 @@ bool AnswerAllHeld(const Served& served, std::vector<std::unique_ptr<RawClient>>
 }
 
 // The console sends all of an agent's jobs over one connection: a heartbeat behind a full
-// window of hanging checks is answered at once, and the connection outlives the idle limit.
-void HeartbeatBehindAFullWindow(const Served& served) {
+// window of hanging checks, and behind more that wait for room in it, is answered at once,
+// and the connection outlives the idle limit.
+void HeartbeatBehind(const Served& served, uint64_t requests) {
   RawClient peer(served.port);
   std::vector<uint8_t> bytes;
-  for (uint64_t i = 1; i <= 64; ++i) {
+  for (uint64_t i = 1; i <= requests; ++i) {
     const std::vector<uint8_t> request = Request(i, kSlow);
     bytes.insert(bytes.end(), request.begin(), request.end());
   }
@@ -144,7 +145,7 @@ void HeartbeatBehindAFullWindow(const Served& served) {
   EXPECT_EQ(first->commandId, kHeartbeat);
   std::this_thread::sleep_for(std::chrono::milliseconds(900));  // three idle limits
   served.gate.Open();
-  EXPECT_EQ(ReadAnswers(peer, 64), 64u);
+  EXPECT_EQ(ReadAnswers(peer, requests), requests);
 }
 
 // A frame that trickles in behind a request being handled does not get the connection closed.
@@ -230,7 +231,9 @@ void ServeCases(Listener& listener, Gate& gate, HeldWork& held, std::atomic<bool
 TEST(ListenerInFlight, AnswersAreWrittenAndReadingIsHeldBackOnlyWhereItMust) {
   const std::vector<InFlightCase> cases = {
       {"a heartbeat behind 64 requests being handled", [](ListenerOptions& o) { o.idleTimeoutMs = 300; },
-       HeartbeatBehindAFullWindow},
+       [](const Served& s) { HeartbeatBehind(s, 64); }},
+      {"a heartbeat behind 100 requests, 36 of them waiting unread",
+       [](ListenerOptions& o) { o.idleTimeoutMs = 300; }, [](const Served& s) { HeartbeatBehind(s, 100); }},
       {"half a frame behind a request being handled", [](ListenerOptions& o) { o.idleTimeoutMs = 300; },
        HalfFrameBehindARequestBeingHandled},
       {"a peer that closes its side after its requests", [](ListenerOptions&) {}, PeerThatClosesItsSide},
