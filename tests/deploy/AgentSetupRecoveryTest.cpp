@@ -288,7 +288,8 @@ TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole
   }
   int killPoints = 0, withJournal = 0;
   for (const auto& [name, count] : calls) {
-    for (int nth = 1; nth <= count; ++nth) {
+    // The first execve is the one strace starts the installer with, before it traces it.
+    for (int nth = name == "execve" ? 2 : 1; nth <= count; ++nth) {
       SCOPED_TRACE(name + " #" + std::to_string(nth));
       SetupRoot root;
       arrange(root);
@@ -303,6 +304,7 @@ TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole
         ++withJournal;
       } else {
         EXPECT_TRUE(whole()) << "half installed without a journal";
+        if (root.Clean() && (upgrade ? root.HasOld() : root.HasNone())) continue;  // nothing to finish or undo
       }
       const auto next = root.Run("restart");
       EXPECT_EQ(next.exitCode, 1) << next.errors;
