@@ -179,11 +179,11 @@ class TInstallation {
     // The old agent may have been stopped for the upgrade: it is never left so when it can run.
     if ((Committed || Preparing) && HadProgram && OldUnitText) {
       if (!platform::SystemdIsTold()) {
-        said.push_back("the old agent is left stopped: systemd is not running here");
+        said.push_back("the old agent could not be started again: systemd is not running here");
       } else if (attempt([] { platform::RunSystemctl({"start", platform::kServiceUnitName}); })) {
         said.push_back("the old agent was started again");
       } else {
-        said.push_back("the old agent is left stopped");
+        said.push_back("the old agent could not be started again");
       }
     }
     for (auto it = CreatedFolders.rbegin(); it != CreatedFolders.rend(); ++it) ::rmdir(it->c_str());

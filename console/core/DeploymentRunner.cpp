@@ -93,11 +93,11 @@ void RunLocalUpgrade(const std::filesystem::path& folder, const TLinePoster& lin
 }
 
 // The remote tool with its arguments after its path and the password on its standard input; its
-// exit code, or nullopt when it did not start (the line says so). A failure is posted as the
-// code's text followed by the tool's last lines.
+// exit code, or nullopt when it did not start (the line says so). A failure is posted by
+// postFailure with the exit code, followed by the tool's last lines.
 std::optional<int> RunRemoteTool(const TDeploymentOrder& order, const std::filesystem::path& folder,
-                                 const std::vector<std::string>& arguments, const TLinePoster& line) {
-  const std::string host = TrimmedText(order.Host);
+                                 const std::vector<std::string>& arguments, const TLinePoster& line,
+                                 const std::function<void(int)>& postFailure) {
   std::vector<std::string> argv{(folder / kRemoteToolFileName).string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const platform::TSecretText password(TrimmedText(order.Password));
@@ -108,11 +108,18 @@ std::optional<int> RunRemoteTool(const TDeploymentOrder& order, const std::files
     return std::nullopt;
   }
   if (result.exitCode != 0) {
-    line(RemoteToolErrorText(result.exitCode, host));
-    line(Quoted(RemoteToolExitText(result.exitCode, host)));
+    postFailure(result.exitCode);
     PostToolLines(result.errorOutput, password.Text, line);
   }
   return result.exitCode;
+}
+
+// The two lines of a failed remote installation: the exit code's text plain and quoted.
+std::function<void(int)> PostRemoteFailure(const std::string& host, const TLinePoster& line) {
+  return [host, line](int exitCode) {
+    line(RemoteToolErrorText(exitCode, host));
+    line(Quoted(RemoteToolExitText(exitCode, host)));
+  };
 }
 
 // Whether a remote failure with this code leaves login and sudo usable for starting the agent
@@ -144,12 +151,15 @@ void StartRemoteAgentAgain(const TDeploymentOrder& order, const std::filesystem:
   }
   const std::vector<std::string> arguments{"\\\\" + host, "-h", "-u \"" + TrimmedText(order.UserName) + "\"",
                                            kRemoteSystemctl, "start", platform::kServiceUnitName};
-  const auto restarted = RunRemoteTool(order, folder, arguments, line);
-  if (restarted == 0) {
-    line(kStartedAgain);
-    return;
-  }
-  line(Quoted(kLeftStopped + (restarted ? RemoteToolExitText(*restarted, host) : "psexec.exe did not start")));
+  const auto postFailure = [&](int exitCode) {
+    line(Quoted(kLeftStopped + (exitCode == protocol::exitcode::RemoteProgramFailed
+                                    ? std::string(kRemoteSystemctl) + " start " + platform::kServiceUnitName +
+                                          " failed on " + host
+                                    : RemoteToolExitText(exitCode, host))));
+  };
+  const auto restarted = RunRemoteTool(order, folder, arguments, line, postFailure);
+  if (restarted == 0) line(kStartedAgain);
+  if (!restarted) line(Quoted(kLeftStopped + std::string(kRemoteToolFileName) + " did not start"));
 }
 
 void RunRemote(const TDeploymentOrder& order, const std::filesystem::path& folder, const TLinePoster& line) {
@@ -160,7 +170,8 @@ void RunRemote(const TDeploymentOrder& order, const std::filesystem::path& folde
     line("Error - \"Not a plain host name or address: " + host + "\"");
     return;
   }
-  const auto exitCode = RunRemoteTool(order, folder, RemoteToolArguments(host, order.UserName), line);
+  const auto exitCode =
+      RunRemoteTool(order, folder, RemoteToolArguments(host, order.UserName), line, PostRemoteFailure(host, line));
   if (exitCode == 0) {
     line(upgrade ? "Remote Agent upgrade completed" : "Remote Agent installation completed");
     return;
@@ -206,7 +217,8 @@ bool CheckUpgradeRights(const TDeploymentOrder& order, const std::filesystem::pa
     if (!platform::IsPlainHostName(host)) {
       line("Error - \"Not a plain host name or address: " + host + "\"");
     } else {
-      passed = RunRemoteTool(order, consoleFolder, RemoteToolArguments(host, order.UserName, kCheckSwitch), line) == 0;
+      passed = RunRemoteTool(order, consoleFolder, RemoteToolArguments(host, order.UserName, kCheckSwitch), line,
+                             PostRemoteFailure(host, line)) == 0;
     }
   }
   line(passed ? "Rights for the upgrade checked: the agent is asked to shut down"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <map>
+#include <set>
 
 #include "deploy/AgentPayload.h"
 #include "platform/system/ServiceUnit.h"
@@ -258,10 +259,19 @@ std::string FindStrace() {
   return {};
 }
 
-// SIGKILL before each system call of an installation and of an upgrade whose unit differs, one
-// run for each (strace's fault injection, by system call and its count). At no kill point is the
-// installation half made unless the journal says so; the next run then finishes or undoes it (its
-// own start fails, so it returns to what it found) and leaves nothing behind.
+// The system calls that change files or start and wait for systemctl. A kill before any other
+// call (reading, mapping memory, looking at a file) leaves the files as a kill before the next of
+// these does, so only these need a kill of their own.
+const std::set<std::string> kChangingCalls{"openat", "creat", "write", "pwrite64", "fsync", "fdatasync", "fchmod",
+                                           "fchown", "rename", "renameat", "renameat2", "link", "linkat", "unlink",
+                                           "unlinkat", "mkdir", "mkdirat", "rmdir", "close", "clone", "clone3",
+                                           "vfork", "fork", "execve", "wait4", "exit_group"};
+
+// SIGKILL before each system call that changes something, in an installation and in an upgrade
+// whose unit differs, one run for each (strace's fault injection, by system call and its count).
+// At no kill point is the installation half made unless the journal says so; the next run then
+// finishes or undoes it (its own start fails, so it returns to what it found) and leaves nothing
+// behind.
 class AgentSetupKill : public ::testing::TestWithParam<bool> {};
 
 TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole) {
@@ -288,6 +298,7 @@ TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole
   }
   int killPoints = 0, withJournal = 0;
   for (const auto& [name, count] : calls) {
+    if (kChangingCalls.count(name) == 0) continue;
     // The first execve is the one strace starts the installer with, before it traces it.
     for (int nth = name == "execve" ? 2 : 1; nth <= count; ++nth) {
       SCOPED_TRACE(name + " #" + std::to_string(nth));

@@ -155,14 +155,17 @@ TEST_F(DeploymentRunnerTest, TheUpgradeRightsAreTriedWithTheInstallersCheck) {
 TEST_F(DeploymentRunnerTest, AFailedRemoteUpgradeStartsTheAgentAgainWhereTheRightsAllow) {
   const struct {
     int exitCode;
+    int restartExitCode;
     bool restartTried;
     const char* lastLine;
   } cases[] = {
-      {3, true, "The old agent was started again"},
-      {16, true, "The old agent was started again"},
-      {14, false, "Error - \"the agent is left stopped: sudo refused the password\""},
-      {13, false, "Error - \"the agent is left stopped: login refused\""},
-      {12, false, "Error - \"the agent is left stopped: PC7 cannot be reached over ssh\""},
+      {3, 0, true, "The old agent was started again"},
+      {16, 0, true, "The old agent was started again"},
+      {16, 3, true, "Error - \"the agent is left stopped: /usr/bin/systemctl start HlAgent.service failed on PC7\""},
+      {17, 12, true, "Error - \"the agent is left stopped: PC7 cannot be reached over ssh\""},
+      {14, 0, false, "Error - \"the agent is left stopped: sudo refused the password\""},
+      {13, 0, false, "Error - \"the agent is left stopped: login refused\""},
+      {12, 0, false, "Error - \"the agent is left stopped: PC7 cannot be reached over ssh\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.exitCode);
@@ -171,7 +174,8 @@ TEST_F(DeploymentRunnerTest, AFailedRemoteUpgradeStartsTheAgentAgainWhereTheRigh
     std::ofstream(folder / "psexec.exe") << "#!/bin/sh\n"
                                          << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << folder.folder()
                                          << "psexec.exe.args'\n"
-                                         << "[ \"$4\" = /usr/bin/systemctl ] && exit 0\nexit " << c.exitCode << "\n";
+                                         << "[ \"$4\" = /usr/bin/systemctl ] && exit " << c.restartExitCode << "\nexit "
+                                         << c.exitCode << "\n";
     std::filesystem::permissions(folder / "psexec.exe", std::filesystem::perms::owner_all);
     const auto lines = Run(dkRemoteUpgrade);
     ASSERT_FALSE(lines.empty());
