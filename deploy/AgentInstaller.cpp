@@ -1,69 +1,29 @@
 #include "deploy/AgentInstaller.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <vector>
 
-#include "platform/system/AtomicFile.h"
-#include "platform/system/FileDescriptor.h"
-#include "platform/system/ProcessRunner.h"
+#include "deploy/FolderTrust.h"
+#include "deploy/InstallFile.h"
+#include "deploy/InstallJournal.h"
 #include "platform/system/ServiceUnit.h"
-#include "platform/system/SystemError.h"
 
 namespace harlune::deploy {
 
 namespace {
 
-constexpr std::chrono::minutes kToolTimeLimit{2};
 constexpr mode_t kFolderMode = 0755;
 constexpr mode_t kProgramMode = 0755;
 constexpr mode_t kUnitMode = 0644;
-
-void RunStep(const std::vector<std::string>& argv, const std::string& what) {
-  const auto result = platform::RunProcess(argv, "/dev/null", kToolTimeLimit);
-  if (!result.started) throw std::runtime_error("Unable to start " + argv.front());
-  if (result.timedOut) throw std::runtime_error(what + " did not finish in time");
-  if (result.exitCode != 0) throw std::runtime_error(what + " failed with exit code " + std::to_string(result.exitCode));
-}
-
-[[noreturn]] void Fail(const std::string& what, const std::filesystem::path& path, int error) {
-  throw std::runtime_error("Unable to " + what + " " + path.string() + ": " + platform::SystemErrorText(error));
-}
-
-// Mode and, as root, owner root of a file or folder the installer made.
-void Settle(int fd, const std::filesystem::path& path, mode_t mode) {
-  if (::geteuid() == 0 && ::fchown(fd, 0, 0) != 0) Fail("give root", path, errno);
-  if (::fchmod(fd, mode) != 0) Fail("set the mode of", path, errno);
-}
-
-void SettleFolder(const std::filesystem::path& folder) {
-  const platform::FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) Fail("open", folder, errno);
-  Settle(fd.get(), folder, kFolderMode);
-}
-
-// An install folder that others may write to would let them replace a program that runs as root:
-// one left so by an earlier installation is closed, a shared one (sticky, like /tmp) refused.
-void CloseOpenFolder(const std::filesystem::path& folder) {
-  const platform::FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) Fail("open", folder, errno);
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) Fail("read", folder, errno);
-  if ((info.st_mode & (S_IWGRP | S_IWOTH)) == 0) return;
-  if ((info.st_mode & S_ISVTX) != 0) {
-    throw std::runtime_error("The install folder " + folder.string() + " is shared by all users and cannot hold the agent");
-  }
-  if (::fchmod(fd.get(), info.st_mode & 07755) != 0) Fail("set the mode of", folder, errno);
-}
+// The unit's temporary files as the platform's atomic writer names them ("<unit>.tmp<pid>.<n>").
+constexpr const char* kOldUnitTemporaryPrefix = "HlAgent.service.tmp";
 
 std::optional<std::string> ReadIfPresent(const std::filesystem::path& file) {
   std::error_code error;
@@ -73,120 +33,171 @@ std::optional<std::string> ReadIfPresent(const std::filesystem::path& file) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-bool TellSystemd() { return platform::SystemdRuns() && std::getenv("HARLUNE_UNIT_DIR") == nullptr; }
+void RenameIfPresent(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (IsPresent(from)) RenameSynced(from, to);
+}
 
-// What one installation has written, taken back unless it is kept: the files it wrote, the unit
-// as it was, the old program, and the folders it created (only when they are empty again).
+// Puts the new files in place; what is already in place stays.
+void PutNewInPlace(const TInstallFiles& files) {
+  RenameIfPresent(files.NewProgram, files.Program);
+  RenameIfPresent(files.NewUnit, files.Unit);
+}
+
+void RemoveKeptOld(const TInstallFiles& files) {
+  RemoveIfPresent(files.OldProgram);
+  RemoveIfPresent(files.OldUnit);
+}
+
+// Puts the old files back; a file that was not there before the run is removed.
+void RollBack(const TInstallFiles& files, const TJournal& journal) {
+  if (IsPresent(files.OldProgram)) {
+    RenameSynced(files.OldProgram, files.Program);
+  } else if (!journal.HadProgram) {
+    RemoveIfPresent(files.Program);
+  }
+  if (IsPresent(files.OldUnit)) {
+    RenameSynced(files.OldUnit, files.Unit);
+  } else if (!journal.HadUnit) {
+    RemoveIfPresent(files.Unit);
+  }
+  RemoveIfPresent(files.NewProgram);
+  RemoveIfPresent(files.NewUnit);
+}
+
+// The files of a run that never reached its commit: nothing in place was changed.
+void RemoveTemporaries(const TInstallFiles& files) {
+  for (const auto* path : {&files.NewProgram, &files.OldProgram, &files.NewUnit, &files.OldUnit, &files.NewJournal}) {
+    RemoveIfPresent(*path);
+  }
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(files.UnitFolder, error)) {
+    if (entry.path().filename().string().rfind(kOldUnitTemporaryPrefix, 0) == 0) RemoveIfPresent(entry.path());
+  }
+}
+
+// One run of the installer. Steps in order; a step that fails raises, and TakeBack then undoes
+// exactly what the run changed.
 class TInstallation {
  public:
-  TInstallation(const std::filesystem::path& folder, std::ostream& out)
-      : Folder(folder), Program(folder / "HarluneAgent"), Fresh(folder / ".HarluneAgent.new"),
-        Kept(folder / ".HarluneAgent.old"), Unit(platform::AgentUnitPath()), OldUnit(ReadIfPresent(Unit)), Out(out) {
-    std::error_code error;
-    HadProgram = std::filesystem::exists(std::filesystem::symlink_status(Program, error));
+  TInstallation(const std::filesystem::path& folder, std::ostream& out) : Files(InstallFilesFor(folder)), Out(out) {}
+
+  void RefuseUnsafeFolders() const {
+    RefuseUntrustedFolders(Files.Folder);
+    RefuseUntrustedFolders(Files.UnitFolder);
   }
-  TInstallation(const TInstallation&) = delete;
-  TInstallation& operator=(const TInstallation&) = delete;
-  ~TInstallation() {
-    if (!Done) TakeBack();
+
+  // Finishes or undoes a run that was cut off, and removes what it left behind.
+  void FinishInterrupted() {
+    const TJournal journal = ReadJournal(Files);
+    if (journal.Stage == TJournalStage::Commit) {
+      PutNewInPlace(Files);
+      RemoveKeptOld(Files);
+      Out << "An interrupted installation was finished\n";
+    } else if (journal.Stage == TJournalStage::Undo) {
+      if (!journal.HadUnit && platform::SystemdIsTold()) platform::RunSystemctl({"disable", platform::kServiceUnitName});
+      RollBack(Files, journal);
+      Out << "An interrupted installation was taken back\n";
+    }
+    RemoveTemporaries(Files);
+    RemoveIfPresent(Files.Journal);
+    HadProgram = IsPresent(Files.Program);
+    OldUnitText = ReadIfPresent(Files.Unit);
   }
 
   void CreateFolders() {
-    std::vector<std::filesystem::path> missing;
-    for (auto path = Folder; !path.empty() && !std::filesystem::exists(path); path = path.parent_path()) {
-      missing.push_back(path);
-      if (path == path.parent_path()) break;
+    Preparing = true;
+    for (const auto* wanted : {&Files.Folder, &Files.UnitFolder}) {
+      std::vector<std::filesystem::path> missing;
+      for (auto path = *wanted; !IsPresent(path) && path != path.parent_path(); path = path.parent_path()) {
+        missing.push_back(path);
+      }
+      for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        MakeFolder(*it, kFolderMode);
+        CreatedFolders.push_back(*it);
+      }
     }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-      if (::mkdir(it->c_str(), 0700) != 0) Fail("create", *it, errno);
-      CreatedFolders.push_back(*it);
-      SettleFolder(*it);
-    }
-    CloseOpenFolder(Folder);
   }
 
-  void WriteProgram(const std::string& program) {
-    ::unlink(Fresh.c_str());  // left behind by an installer that did not clean up after itself
-    platform::FileDescriptor fd(::open(Fresh.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0700));
-    if (fd.get() < 0) Fail("write", Fresh, errno);
-    WroteFresh = true;
-    for (std::size_t written = 0; written < program.size();) {
-      const ssize_t count = ::write(fd.get(), program.data() + written, program.size() - written);
-      if (count < 0 && errno == EINTR) continue;
-      if (count <= 0) Fail("write", Fresh, count < 0 ? errno : ENOSPC);
-      written += static_cast<std::size_t>(count);
+  // The new files beside their places and the old ones kept as links: nothing in place changes.
+  void Prepare(const std::string& program) {
+    WriteSyncedFile(Files.NewProgram, program, kProgramMode);
+    const std::string unit = platform::AgentUnitText(Files.Program);
+    UnitChanges = OldUnitText != unit;
+    if (UnitChanges) WriteSyncedFile(Files.NewUnit, unit, kUnitMode);
+    if (HadProgram && ::link(Files.Program.c_str(), Files.OldProgram.c_str()) != 0) FailOn("keep", Files.Program, errno);
+    if (UnitChanges && OldUnitText && ::link(Files.Unit.c_str(), Files.OldUnit.c_str()) != 0) {
+      FailOn("keep", Files.Unit, errno);
     }
-    if (::fsync(fd.get()) != 0) Fail("write", Fresh, errno);
-    Settle(fd.get(), Fresh, kProgramMode);
-    if (::close(fd.release()) != 0) Fail("write", Fresh, errno);
   }
 
-  void WriteUnit() {
-    WroteUnit = true;
-    platform::InstallAgentService(Program, Out);
-  }
-
-  // The new program takes the old one's place; the old one is kept beside it until the end.
-  void PutProgramInPlace() {
-    if (HadProgram) {
-      ::unlink(Kept.c_str());
-      if (::link(Program.c_str(), Kept.c_str()) != 0) Fail("keep", Program, errno);
-      KeptOld = true;
-    }
-    if (::rename(Fresh.c_str(), Program.c_str()) != 0) Fail("rename into", Program, errno);
-    WroteFresh = false;
-    Replaced = true;
-    Out << "Installed " << Program.string() << "\n";
+  void Commit() {
+    WriteJournal(Files, {TJournalStage::Commit, HadProgram, OldUnitText.has_value()});
+    Committed = true;
+    PutNewInPlace(Files);
+    Out << "Installed " << Files.Program.string() << "\n";
   }
 
   void StartService() {
-    if (!TellSystemd()) return;
-    RunStep({"/usr/bin/systemctl", "restart", platform::kServiceUnitName}, "Starting the service");
+    if (!platform::SystemdIsTold()) {
+      Out << "systemd is not told about " << Files.Unit.string() << "\n";
+      return;
+    }
+    if (UnitChanges) platform::RunSystemctl({"daemon-reload"});
+    Enabled = !OldUnitText.has_value();  // set first: a failing enable may have done part of its work
+    platform::RunSystemctl({"enable", platform::kServiceUnitName});
+    platform::RunSystemctl({"restart", platform::kServiceUnitName});
     Out << "Service started\n";
   }
 
   void Keep() {
-    Done = true;
-    if (KeptOld) ::unlink(Kept.c_str());
+    RemoveKeptOld(Files);
+    RemoveIfPresent(Files.Journal);
+    Preparing = Committed = false;
+  }
+
+  // Undoes what the run changed and says how it left the agent, one line each.
+  std::vector<std::string> TakeBack() noexcept {
+    std::vector<std::string> said;
+    const auto attempt = [&said](const auto& step) {
+      try {
+        step();
+        return true;
+      } catch (const std::exception& error) {
+        said.push_back(std::string("taking the installation back: ") + error.what());
+        return false;
+      }
+    };
+    if (Committed) {
+      const TJournal journal{TJournalStage::Undo, HadProgram, OldUnitText.has_value()};
+      attempt([&] { WriteJournal(Files, journal); });
+      if (Enabled) attempt([] { platform::RunSystemctl({"disable", platform::kServiceUnitName}); });
+      if (attempt([&] { RollBack(Files, journal); })) attempt([&] { RemoveIfPresent(Files.Journal); });
+      if (UnitChanges && platform::SystemdIsTold()) attempt([] { platform::RunSystemctl({"daemon-reload"}); });
+    } else if (Preparing) {
+      attempt([&] { RemoveTemporaries(Files); });
+    }
+    // The old agent may have been stopped for the upgrade: it is never left so when it can run.
+    if ((Committed || Preparing) && HadProgram && OldUnitText) {
+      if (!platform::SystemdIsTold()) {
+        said.push_back("the old agent could not be started again: systemd is not running here");
+      } else if (attempt([] { platform::RunSystemctl({"start", platform::kServiceUnitName}); })) {
+        said.push_back("the old agent was started again");
+      } else {
+        said.push_back("the old agent could not be started again");
+      }
+    }
+    for (auto it = CreatedFolders.rbegin(); it != CreatedFolders.rend(); ++it) ::rmdir(it->c_str());
+    Preparing = Committed = false;
+    return said;
   }
 
  private:
-  void TakeBack() noexcept {
-    try {
-      if (WroteFresh) ::unlink(Fresh.c_str());
-      if (Replaced) {
-        if (KeptOld) {
-          ::rename(Kept.c_str(), Program.c_str());
-        } else {
-          ::unlink(Program.c_str());
-        }
-      } else if (KeptOld) {
-        ::unlink(Kept.c_str());
-      }
-      if (WroteUnit) {
-        if (OldUnit) {
-          platform::WriteFileAtomically(Unit, *OldUnit, kUnitMode);
-        } else {
-          ::unlink(Unit.c_str());
-        }
-      }
-      for (auto it = CreatedFolders.rbegin(); it != CreatedFolders.rend(); ++it) ::rmdir(it->c_str());
-      if (HadProgram && OldUnit && TellSystemd()) {
-        RunStep({"/usr/bin/systemctl", "daemon-reload"}, "Reloading systemd");
-        RunStep({"/usr/bin/systemctl", "start", platform::kServiceUnitName}, "Starting the old service");
-        Out << "The old agent was started again\n";
-      }
-    } catch (const std::exception& error) {
-      std::cerr << "HLAgentSetup: taking the installation back: " << error.what() << "\n";
-    }
-  }
-
-  std::filesystem::path Folder, Program, Fresh, Kept, Unit;
-  std::optional<std::string> OldUnit;
+  TInstallFiles Files;
   std::ostream& Out;
   bool HadProgram = false;
+  std::optional<std::string> OldUnitText;
   std::vector<std::filesystem::path> CreatedFolders;
-  bool WroteFresh = false, WroteUnit = false, KeptOld = false, Replaced = false, Done = false;
+  bool Preparing = false, Committed = false, UnitChanges = false, Enabled = false;
 };
 
 }  // namespace
@@ -196,14 +207,29 @@ std::filesystem::path InstallFolder() {
   return folder != nullptr && *folder != '\0' ? std::filesystem::path(folder) : std::filesystem::path(kDefaultInstallFolder);
 }
 
+void CheckInstallation(const std::filesystem::path& folder) {
+  const TInstallFiles files = InstallFilesFor(folder);
+  RefuseUntrustedFolders(files.Folder);
+  RefuseUntrustedFolders(files.UnitFolder);
+  RefuseUnwritableFolder(files.Folder);
+  RefuseUnwritableFolder(files.UnitFolder);
+}
+
 void InstallAgent(const std::string& program, const std::filesystem::path& folder, std::ostream& out) {
-  TInstallation installation(std::filesystem::absolute(folder), out);
-  installation.CreateFolders();
-  installation.WriteProgram(program);
-  installation.WriteUnit();
-  installation.PutProgramInPlace();
-  installation.StartService();
-  installation.Keep();
+  TInstallation installation(folder, out);
+  installation.RefuseUnsafeFolders();
+  try {
+    installation.FinishInterrupted();
+    installation.CreateFolders();
+    installation.Prepare(program);
+    installation.Commit();
+    installation.StartService();
+    installation.Keep();
+  } catch (const std::exception& error) {
+    std::string message = error.what();
+    for (const auto& line : installation.TakeBack()) message += "\nHLAgentSetup: " + line;
+    throw std::runtime_error(message);
+  }
 }
 
 }  // namespace harlune::deploy

@@ -12,13 +12,20 @@ inline constexpr const char* kDefaultInstallFolder = "/usr/local/lib/harlune";
 // $HARLUNE_INSTALL_DIR when set, else /usr/local/lib/harlune.
 std::filesystem::path InstallFolder();
 
-// Installs program as <folder>/HarluneAgent: writes it beside its place under a temporary name,
-// writes the service unit, and only then renames it over the old program (so a running agent
-// keeps its old file); when systemd runs and the unit goes to the system's folder, the service is
-// (re)started. The folders it creates and the install folder get mode 0755 and the program 0755,
-// owned by root when run as root, whatever the umask. On any failure everything it wrote is
-// removed, the old program and unit are as they were and an old service is started again; then
-// it raises with a message.
+// Raises with a message when an installation into folder (and the unit folder) would be refused
+// or could not write: a folder on the way that others could change, or no right to write there.
+// Writes nothing.
+void CheckInstallation(const std::filesystem::path& folder);
+
+// Installs program as <folder>/HarluneAgent together with the service unit; when systemd is told
+// (platform::SystemdIsTold) it reloads systemd, enables the unit and (re)starts the service.
+// Every folder on the way to the program and the unit must be root's and closed to others
+// (deploy/FolderTrust.h), else nothing is written. The folders it creates get mode 0755, the
+// program 0755 and the unit 0644, owned by root when run as root, whatever the umask.
+// Program and unit change together (deploy/InstallJournal.h): a run that is cut off at any moment
+// is finished or undone by the next run, which also removes what it left behind. On a failure
+// everything the run changed is taken back (a unit it enabled is disabled again, an old service
+// started again) and it raises with a message whose further lines say how the agent was left.
 void InstallAgent(const std::string& program, const std::filesystem::path& folder, std::ostream& out);
 
 }  // namespace harlune::deploy

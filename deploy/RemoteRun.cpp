@@ -72,7 +72,11 @@ TRemoteRunRequest ParseRemoteRunArguments(const std::vector<std::string>& argume
   if (!platform::IsPlainHostName(request.Host)) throw std::runtime_error("Not a plain host name or address: " + request.Host);
   for (; index < arguments.size(); ++index) {
     const std::string& word = arguments[index];
-    if (word == "-h" || word == "-c" || word == "-f") continue;
+    if (word == "-h" || word == "-f") continue;
+    if (word == "-c") {
+      request.Copy = true;
+      continue;
+    }
     if (word == "-p" || word.rfind("-p ", 0) == 0) {
       throw std::runtime_error("The password is read from standard input, not from the command line");
     }
@@ -89,6 +93,9 @@ TRemoteRunRequest ParseRemoteRunArguments(const std::vector<std::string>& argume
   if (index >= arguments.size()) throw std::runtime_error("No program given to run");
   request.Program = WithoutQuotes(arguments[index++]);
   if (request.Program.empty()) throw std::runtime_error("No program given to run");
+  if (!request.Copy && request.Program.front() != '/') {
+    throw std::runtime_error("A program that is not copied (-c) must be given by its absolute path on the remote host");
+  }
   request.Arguments.assign(arguments.begin() + static_cast<std::ptrdiff_t>(index), arguments.end());
   return request;
 }
@@ -107,29 +114,44 @@ std::string ShellQuoted(const std::string& word) {
 std::vector<std::string> CopyArguments(const TRemoteRunRequest& request, const std::string& localProgram,
                                        const std::string& remoteName) {
   std::vector<std::string> argv(kSshOptions);
-  argv.insert(argv.end(), {"-p", "--", localProgram, request.UserName + "@" + request.Host + ":" + remoteName});
+  argv.insert(argv.end(), {"-O", "--", localProgram, request.UserName + "@" + request.Host + ":" + remoteName});
   return argv;
 }
 
-std::vector<std::string> RunArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
-  // sudo's messages in the C locale, so that a refused password reads the same on every host.
-  std::string command = "chmod 700 " + ShellQuoted(remoteName) + " && LC_ALL=C sudo -S -p '' ./" + ShellQuoted(remoteName);
-  for (const auto& argument : request.Arguments) command += " " + ShellQuoted(argument);
-  command += "; rc=$?; rm -f " + ShellQuoted(remoteName) + "; exit $rc";
+namespace {
+
+std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const std::string& command) {
   std::vector<std::string> argv(kSshOptions);
   argv.insert(argv.end(), {"-l", request.UserName, "--", request.Host, command});
   return argv;
 }
 
+}  // namespace
+
+std::vector<std::string> RemoveCopyArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
+  return RemoteCommand(request, "rm -f " + ShellQuoted(remoteName));
+}
+
+std::vector<std::string> RunArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
+  // sudo's messages in the C locale, so that a refused password reads the same on every host.
+  const std::string sudo = "LC_ALL=C sudo -S -p '' ";
+  std::string command = request.Copy ? "chmod 700 " + ShellQuoted(remoteName) + " && " + sudo + "./" + ShellQuoted(remoteName)
+                                     : sudo + ShellQuoted(request.Program);
+  for (const auto& argument : request.Arguments) command += " " + ShellQuoted(argument);
+  if (request.Copy) command += "; rc=$?; rm -f " + ShellQuoted(remoteName) + "; exit $rc";
+  return RemoteCommand(request, command);
+}
+
 int RemoteFailureCode(TRemoteStep step, int exitCode, const std::string& errorOutput) {
   namespace code = protocol::exitcode;
   if (exitCode == 0) return code::Done;
-  if (exitCode == 255 || exitCode < 0) return ConnectionFailureCode(step, errorOutput);
-  if (step == TRemoteStep::Copy) return code::RemoteCopyFailed;
+  // scp's own protocol ends with its own exit code when ssh under it fails: what ssh said counts.
+  if (exitCode == 255 || exitCode < 0 || step == TRemoteStep::Copy) return ConnectionFailureCode(step, errorOutput);
   if (Holds(errorOutput, {"incorrect password attempt", "Sorry, try again.", "no password was provided",
                           "a password is required"})) {
     return code::RemoteSudoRefusedPassword;
   }
+  if (Holds(errorOutput, {"is not allowed to execute"})) return code::RemoteSudoCommandNotAllowed;
   if (Holds(errorOutput, {"is not in the sudoers file", "is not allowed to run sudo", "may not run sudo",
                           "sudo: command not found", "sudo: not found"})) {
     return code::RemoteSudoNotAllowed;
@@ -155,6 +177,8 @@ std::string RemoteFailureLine(int code, const std::string& host, int exitCode, c
       return "sudo on " + host + " refused the password";
     case c::RemoteSudoNotAllowed:
       return "the login may not use sudo on " + host;
+    case c::RemoteSudoCommandNotAllowed:
+      return "the login may not run the program with sudo on " + host;
     case c::RemoteCopyFailed:
       return "unable to copy the program to " + host;
     case c::RemoteConnectionFailed:

@@ -22,5 +22,6 @@ inline constexpr int RemoteSudoNotAllowed = 15;     // the login may not use sud
 inline constexpr int RemoteCopyFailed = 16;         // connected, but the program could not be copied
 inline constexpr int RemoteConnectionFailed = 17;   // ssh failed for another reason
 inline constexpr int RemoteToolMissing = 18;        // ssh, scp or the program to copy is missing on this PC
+inline constexpr int RemoteSudoCommandNotAllowed = 19;  // sudo lets the login run other commands, not this one
 
 }  // namespace harlune::protocol::exitcode

@@ -41,6 +41,8 @@ std::string RemoteToolExitText(int exitCode, const std::string& host) {
       return "sudo refused the password";
     case code::RemoteSudoNotAllowed:
       return "the login may not use sudo on " + host;
+    case code::RemoteSudoCommandNotAllowed:
+      return "the login may not run the installer with sudo on " + host;
     case code::RemoteCopyFailed:
       return "unable to copy the installer to " + host;
     case code::RemoteConnectionFailed:

@@ -33,9 +33,10 @@ std::string UnableToRunSetupText(int exitCode) {
   return std::string("Unable to run - \"") + kAgentSetupFileName + " - " + SetupErrorText(exitCode) + "\"";
 }
 
-std::vector<std::string> RemoteToolArguments(const std::string& host, const std::string& userName) {
+std::vector<std::string> RemoteToolArguments(const std::string& host, const std::string& userName,
+                                             const char* setupSwitch) {
   return {"\\\\" + TrimmedText(host), "-h", "-u \"" + TrimmedText(userName) + "\"", "-c", "-f",
-          std::string("\"") + kAgentSetupFileName + "\"", kVerySilentSwitch};
+          std::string("\"") + kAgentSetupFileName + "\"", setupSwitch};
 }
 
 std::string TrimmedText(const std::string& text) {

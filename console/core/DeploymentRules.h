@@ -24,6 +24,7 @@ enum TDeploymentKind : int32_t {
 inline constexpr const char* kAgentSetupFileName = "HLAgentSetup.exe";
 inline constexpr const char* kRemoteToolFileName = "psexec.exe";
 inline constexpr const char* kVerySilentSwitch = "/VERYSILENT";
+inline constexpr const char* kCheckSwitch = "/CHECK";  // the installer only checks that it could run
 
 // The record of one progress line, Host and Text cut to their capacities.
 std::unique_ptr<TDeployProgressRec> MakeDeployProgressRec(const std::string& host, const std::string& text,
@@ -40,9 +41,10 @@ std::string SetupFailedText(int exitCode);
 std::string UnableToRunSetupText(int exitCode);
 
 // The remote tool's arguments after its own path, in their order: \\host, -h, -u "user", -c, -f,
-// "HLAgentSetup.exe", /VERYSILENT. The password is not among them: the tool reads it on its
-// standard input.
-std::vector<std::string> RemoteToolArguments(const std::string& host, const std::string& userName);
+// "HLAgentSetup.exe", /VERYSILENT (or the switch given). The password is not among them: the
+// tool reads it on its standard input.
+std::vector<std::string> RemoteToolArguments(const std::string& host, const std::string& userName,
+                                             const char* setupSwitch = kVerySilentSwitch);
 
 std::string TrimmedText(const std::string& text);
 

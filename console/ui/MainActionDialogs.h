@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 
+#include "console/core/DeploymentRunner.h"
 #include "console/model/HLAdminPC.h"
 #include "console/model/HLAgent.h"
 #include "console/model/HLAlarmRule.h"
@@ -41,6 +42,9 @@ struct TMainActionDialogs {
   std::function<TDeployWizardResult(int32_t kind, const std::string& pcName)> DeployWizard;
   // Whether the agent installer can be run with root rights on this PC; unset: the real answer.
   std::function<bool()> CanGetLocalRootRights;
+  // Tries the rights an upgrade needs before the agent is asked to shut down, its lines going to
+  // the log; passed runs on the main thread when they hold. Unset: the real check on a thread.
+  std::function<void(const core::TDeploymentOrder& order, std::function<void()> passed)> CheckUpgradeRights;
 };
 
 }  // namespace harlune::ui

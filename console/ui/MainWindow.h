@@ -229,6 +229,9 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   bool RunAddAgentWizard(const std::function<void()>& whenCompleted);
   void actAddAgentExecute();
   void actUpgradeAgentExecute();
+  // Queues the agent's shut-down for an upgrade of that kind once the rights it needs are tried.
+  void UpgradeOnceRightsHold(int32_t kind, const model::THLAgent& agent, const std::string& userName,
+                             const std::string& password);
 
   // Runs work with the refresh timer paused and the hourglass cursor; errors go to the core.
   void Busy(bool pauseRefresh, const std::function<void()>& work);

@@ -1,8 +1,10 @@
 // The agent deployment of the main window: the add-agent and upgrade-agent actions, the
 // deployment thread's start and the progress lines that come back from it.
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 #include "console/core/DeployToolTexts.h"
@@ -30,6 +32,15 @@ class TWipedResult {
 
  private:
   TDeployWizardResult Result;
+};
+
+// An order whose password is overwritten when the last holder lets it go.
+struct TWipedOrder {
+  explicit TWipedOrder(core::TDeploymentOrder order) : Order(std::move(order)) {}
+  ~TWipedOrder() { platform::WipeSecret(Order.Password); }
+  TWipedOrder(const TWipedOrder&) = delete;
+  TWipedOrder& operator=(const TWipedOrder&) = delete;
+  core::TDeploymentOrder Order;
 };
 
 // The progress handler's view of the window: the agents of the database, the log list and the
@@ -128,7 +139,6 @@ void TfrmMain::actUpgradeAgentExecute() {
     const std::vector<model::THLAgent> agents = SelectedAgentRows();
     if (agents.empty()) return;
     const std::string& thisComputer = AdminCore->ThisComputerName;
-    constexpr int32_t shutDown = protocol::action::ShutdownForUpgrade;
     // Said before anything is stopped: the agent of this PC is only told to shut down when the
     // installer can then run with root rights.
     const bool rootRights =
@@ -138,16 +148,37 @@ void TfrmMain::actUpgradeAgentExecute() {
       return;
     }
     if (agents.size() == 1 && agents.front().AgentName == thisComputer) {
-      AdminCore->QueueDeployAction(core::dkLocalUpgrade, agents.front().AgentName, shutDown, agents.front().Id, "", "");
+      UpgradeOnceRightsHold(core::dkLocalUpgrade, agents.front(), "", "");
       return;
     }
     const TWipedResult result(ActionDialogs.DeployWizard(core::dkRemoteUpgrade, ""));
     if (!result->Completed) return;
     for (const model::THLAgent& agent : agents) {
       const int32_t kind = agent.AgentName == thisComputer ? core::dkLocalUpgrade : core::dkRemoteUpgrade;
-      AdminCore->QueueDeployAction(kind, agent.AgentName, shutDown, agent.Id, result->Password, result->UserName);
+      UpgradeOnceRightsHold(kind, agent, result->UserName, result->Password);
     }
   });
+}
+
+void TfrmMain::UpgradeOnceRightsHold(int32_t kind, const model::THLAgent& agent, const std::string& userName,
+                                     const std::string& password) {
+  // The agent is only asked to shut down when the installer will be able to run after it.
+  const auto held = std::make_shared<TWipedOrder>(core::TDeploymentOrder{agent.AgentName, userName, password, kind});
+  QPointer<TfrmMain> window(this);
+  std::function<void()> passed = [window, held, id = agent.Id] {
+    if (window.isNull()) return;
+    const core::TDeploymentOrder& order = held->Order;
+    window->AdminCore->QueueDeployAction(order.Kind, order.Host, protocol::action::ShutdownForUpgrade, id,
+                                         order.Password, order.UserName);
+  };
+  if (ActionDialogs.CheckUpgradeRights) {
+    ActionDialogs.CheckUpgradeRights(held->Order, std::move(passed));
+    return;
+  }
+  core::StartUpgradeCheckThread(held->Order, DeploymentFolder, core::PostDeployProgressTo(this),
+                                [window, passed = std::move(passed)] {
+                                  if (!window.isNull()) QMetaObject::invokeMethod(window.data(), passed, Qt::QueuedConnection);
+                                });
 }
 
 }  // namespace harlune::ui

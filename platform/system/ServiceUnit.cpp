@@ -25,9 +25,10 @@ bool IsSet(const char* variable) {
 
 bool UnitFolderIsOverridden() { return IsSet("HARLUNE_UNIT_DIR"); }
 
-// Runs systemctl with the arguments; raises with the command line when it does not succeed.
-void Systemctl(const std::vector<std::string>& arguments) {
-  std::vector<std::string> argv{"systemctl"};
+}  // namespace
+
+void RunSystemctl(const std::vector<std::string>& arguments) {
+  std::vector<std::string> argv{IsSet("HARLUNE_SYSTEMCTL") ? std::getenv("HARLUNE_SYSTEMCTL") : "systemctl"};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   std::string commandLine;
   for (const auto& word : argv) commandLine += (commandLine.empty() ? "" : " ") + word;
@@ -39,17 +40,19 @@ void Systemctl(const std::vector<std::string>& arguments) {
   }
 }
 
+bool SystemdIsTold() { return IsSet("HARLUNE_SYSTEMCTL") || (!UnitFolderIsOverridden() && SystemdRuns()); }
+
+namespace {
+
 // Whether systemctl should be told about the unit; says why not when it should not.
 bool ShouldTellSystemd(std::ostream& out, const char* leftToDo) {
+  if (SystemdIsTold()) return true;
   if (UnitFolderIsOverridden()) {
     out << "The unit folder is set by HARLUNE_UNIT_DIR: systemd is not told about it.\n";
     return false;
   }
-  if (!SystemdRuns()) {
-    out << "systemd is not running here: " << leftToDo << " once it runs.\n";
-    return false;
-  }
-  return true;
+  out << "systemd is not running here: " << leftToDo << " once it runs.\n";
+  return false;
 }
 
 }  // namespace
@@ -103,8 +106,8 @@ void InstallAgentService(const std::filesystem::path& program, std::ostream& out
   WriteFileAtomically(unit, AgentUnitText(program), kUnitFileMode);
   out << "Service " << kServiceName << " installed as " << unit.string() << "\n";
   if (!ShouldTellSystemd(out, "run \"systemctl daemon-reload\" and \"systemctl enable HlAgent.service\"")) return;
-  Systemctl({"daemon-reload"});
-  Systemctl({"enable", kServiceUnitName});
+  RunSystemctl({"daemon-reload"});
+  RunSystemctl({"enable", kServiceUnitName});
   out << "Service " << kServiceName << " enabled: it starts with the system.\n";
 }
 
@@ -116,11 +119,11 @@ void UninstallAgentService(std::ostream& out) {
                              " does not exist");
   }
   const bool tellSystemd = ShouldTellSystemd(out, "run \"systemctl daemon-reload\"");
-  if (tellSystemd) Systemctl({"disable", kServiceUnitName});
+  if (tellSystemd) RunSystemctl({"disable", kServiceUnitName});
   if (!std::filesystem::remove(unit, error) && error) {
     throw std::runtime_error("Unable to remove " + unit.string() + " " + error.message());
   }
-  if (tellSystemd) Systemctl({"daemon-reload"});
+  if (tellSystemd) RunSystemctl({"daemon-reload"});
   out << "Service " << kServiceName << " removed.\n";
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace harlune::platform {
 
@@ -27,6 +28,13 @@ std::filesystem::path AgentUnitPath();
 
 // Whether this machine runs systemd (its runtime folder exists).
 bool SystemdRuns();
+
+// Whether systemctl is to be told about the unit: when systemd runs and the unit folder is the
+// system's, or when $HARLUNE_SYSTEMCTL names a stand-in for systemctl (tests), always.
+bool SystemdIsTold();
+// Runs systemctl ($HARLUNE_SYSTEMCTL when set) with the arguments; raises with the command line
+// when it does not succeed within a minute.
+void RunSystemctl(const std::vector<std::string>& arguments);
 // Whether this process was started by systemd as a service.
 bool RunsUnderSystemd();
 

@@ -12,16 +12,19 @@
 
 #include "deploy/AgentPayload.h"
 #include "platform/system/ProcessRunner.h"
-#include "tests/deploy/FakeProgram.h"
+#include "tests/deploy/SetupFixture.h"
 #include "tests/fixtures/TempFolder.h"
 
 namespace harlune::deploy {
 namespace {
 
+using harlune::testing::InstallRoot;
+using harlune::testing::Names;
 using harlune::testing::ReadText;
+using harlune::testing::RunSetupProgram;
 
-const std::string kSetup = std::string(HARLUNE_BINARY_DIR) + "/console/ui/HLAgentSetup.exe";
-const std::string kAgent = std::string(HARLUNE_BINARY_DIR) + "/agent/HarluneAgent";
+const std::string kSetup = harlune::testing::kSetupProgram;
+const std::string kAgent = harlune::testing::kAgentProgram;
 
 TEST(AgentPayload, RoundTripsAndRefusesFilesWithoutOne) {
   harlune::testing::TempFolder folder{"harlune-pack"};
@@ -54,21 +57,6 @@ TEST(AgentSetupProgram, VerySilentInstallsAndUpgradesTheCarriedAgent) {
   ::unsetenv("HARLUNE_UNIT_DIR");
 }
 
-// The installer's folders redirected into a temporary root, set back afterwards.
-class InstallRoot {
- public:
-  InstallRoot(const std::filesystem::path& installFolder, const std::filesystem::path& unitFolder) {
-    ::setenv("HARLUNE_INSTALL_DIR", installFolder.c_str(), 1);
-    ::setenv("HARLUNE_UNIT_DIR", unitFolder.c_str(), 1);
-  }
-  ~InstallRoot() {
-    ::unsetenv("HARLUNE_INSTALL_DIR");
-    ::unsetenv("HARLUNE_UNIT_DIR");
-  }
-  InstallRoot(const InstallRoot&) = delete;
-  InstallRoot& operator=(const InstallRoot&) = delete;
-};
-
 // A small tmpfs mounted on a folder for the time of one test.
 class SmallDisk {
  public:
@@ -88,19 +76,9 @@ class SmallDisk {
 };
 
 int RunSetup(const harlune::testing::TempFolder& root, const std::string& umask = "022") {
-  const auto result = platform::RunProcessKeepingErrors({"/bin/sh", "-c", "umask " + umask + "; exec \"$0\" /VERYSILENT", kSetup},
-                                                        std::nullopt, root / "out", std::chrono::seconds(120));
-  EXPECT_TRUE(result.started);
-  std::ofstream(root / "out.err") << result.errorOutput;
-  return result.exitCode;
-}
-
-std::vector<std::string> Names(const std::filesystem::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
+  const auto run = RunSetupProgram(root / "out", "/VERYSILENT", umask);
+  std::ofstream(root / "out.err") << run.errors;
+  return run.exitCode;
 }
 
 const char* const kOldProgram = "old agent program";
@@ -156,20 +134,12 @@ TEST(AgentSetupProgram, AFailureLeavesTheOldInstallationAsItWas) {
   }
 }
 
-// Also over an install folder that an earlier installation left open to everyone.
+// An install folder that an earlier installation left open to everyone is refused (see
+// AgentSetupTrust).
 TEST(AgentSetupProgram, FoldersAndProgramBelongToRootWithMode0755WhateverTheUmask) {
-  for (const bool openFolderBefore : {false, true}) {
-    SCOPED_TRACE(openFolderBefore ? "install folder 0777 before" : "fresh folders");
+  {
     harlune::testing::TempFolder root{"harlune-setup"};
     std::filesystem::create_directories(root / "units");
-    if (openFolderBefore) {
-      std::filesystem::create_directories(root / "opt" / "lib");
-      std::filesystem::permissions(root / "opt", std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                     std::filesystem::perms::group_exec |
-                                                     std::filesystem::perms::others_read |
-                                                     std::filesystem::perms::others_exec);
-      std::filesystem::permissions(root / "opt" / "lib", std::filesystem::perms::all);
-    }
     const InstallRoot redirected(root / "opt" / "lib", root / "units");
     ASSERT_EQ(RunSetup(root, "000"), 0);
     const struct {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <fstream>
 #include <mutex>
 
 #include "console/core/DeploymentRunner.h"
@@ -44,7 +45,7 @@ TEST_F(DeploymentRunnerTest, LocalUpgradeRunsTheSetupSilently) {
 // The agent was shut down for the upgrade: after a failure it is started again where systemd
 // runs, and the log says so either way.
 bool SaysWhetherTheAgentRunsAgain(const std::string& line) {
-  return line == "The old agent was started again" || line.rfind("Error - \"the agent could not be started again: ", 0) == 0;
+  return line == "The old agent was started again" || line.rfind("Error - \"the agent is left stopped: ", 0) == 0;
 }
 
 TEST_F(DeploymentRunnerTest, FailedLocalUpgradeSaysWhyAndStartsTheOldAgentAgain) {
@@ -94,8 +95,99 @@ TEST_F(DeploymentRunnerTest, AProgramThatCannotStartIsSaid) {
   EXPECT_EQ(lines[2], "Error - \"unable to start HLAgentSetup.exe\"");
   EXPECT_TRUE(SaysWhetherTheAgentRunsAgain(lines[3])) << lines[3];
   posted.clear();
-  EXPECT_EQ(Run(dkRemoteUpgrade), (std::vector<std::string>{"Agent installation started", "Remote Agent upgrade started",
-                                                             "Error - \"unable to start psexec.exe\""}));
+  EXPECT_EQ(Run(dkRemoteUpgrade),
+            (std::vector<std::string>{"Agent installation started", "Remote Agent upgrade started",
+                                      "Error - \"unable to start psexec.exe\"",
+                                      "Error - \"the agent is left stopped: ssh, scp or the installer is missing on this PC\""}));
+}
+
+// Before an agent is asked to shut down for an upgrade, the installer's check runs as the upgrade
+// would run it; a failure says why and that the agent keeps running.
+TEST_F(DeploymentRunnerTest, TheUpgradeRightsAreTriedWithTheInstallersCheck) {
+  const std::string keeps = "The upgrade was not started: the agent keeps running";
+  const std::string checked = "Rights for the upgrade checked: the agent is asked to shut down";
+  const struct {
+    const char* name;
+    int32_t kind;
+    const char* program;
+    int exitCode;
+    const char* says;
+    bool passed;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {"local rights", dkLocalUpgrade, "HLAgentSetup.exe", 0, "", true, {checked}},
+      {"no polkit authority", dkLocalUpgrade, "HLAgentSetup.exe", 127,
+       "Error executing command as another user: No authentication agent found.\n", false,
+       {"Error - \"HLAgentSetup.exe - Error =127 root rights could not be obtained\"",
+        "Error executing command as another user: No authentication agent found.", keeps}},
+      {"remote rights", dkRemoteUpgrade, "psexec.exe", 0, "", true, {checked}},
+      {"wrong sudo password", dkRemoteUpgrade, "psexec.exe", 14,
+       "psexec: sudo on PC7 refused the password\nsudo: 1 incorrect password attempt\n", false,
+       {"Error =14 sudo refused the password", "Error - \"sudo refused the password\"",
+        "psexec: sudo on PC7 refused the password", "sudo: 1 incorrect password attempt", keeps}},
+      {"login refused", dkRemoteUpgrade, "psexec.exe", 13, "psexec: login refused by PC7\n", false,
+       {"Error =13 login refused", "Error - \"login refused\"", "psexec: login refused by PC7", keeps}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    posted.clear();
+    WriteFakeProgram(folder / c.program, c.exitCode, c.says);
+    const TDeploymentOrder order{"PC7", "DOM\\admin", " s3cret pass ", c.kind};
+    const bool passed = CheckUpgradeRights(order, folder.path(), [this](std::unique_ptr<TDeployProgressRec> rec) {
+      posted.push_back(*rec);
+    });
+    EXPECT_EQ(passed, c.passed);
+    std::vector<std::string> texts;
+    for (const auto& rec : posted) texts.push_back(rec.Text);
+    EXPECT_EQ(texts, c.lines);
+    const auto arguments = RecordedArguments(folder / c.program);
+    ASSERT_FALSE(arguments.empty());
+    EXPECT_EQ(arguments.back(), "/CHECK");
+    if (c.kind == dkRemoteUpgrade) {
+      EXPECT_EQ(arguments, RemoteToolArguments("PC7", "DOM\\admin", "/CHECK"));
+      EXPECT_EQ(ReadText(folder.path() / "psexec.exe.stdin"), "s3cret pass\n");
+    }
+  }
+}
+
+// After a failed remote upgrade the agent was shut down: it is started again through the remote
+// tool unless login or sudo were what failed; the last line says how it was left.
+TEST_F(DeploymentRunnerTest, AFailedRemoteUpgradeStartsTheAgentAgainWhereTheRightsAllow) {
+  const struct {
+    int exitCode;
+    int restartExitCode;
+    bool restartTried;
+    const char* lastLine;
+  } cases[] = {
+      {3, 0, true, "The old agent was started again"},
+      {16, 0, true, "The old agent was started again"},
+      {16, 3, true, "Error - \"the agent is left stopped: /usr/bin/systemctl start HlAgent.service failed on PC7\""},
+      {17, 12, true, "Error - \"the agent is left stopped: PC7 cannot be reached over ssh\""},
+      {14, 0, false, "Error - \"the agent is left stopped: sudo refused the password\""},
+      {13, 0, false, "Error - \"the agent is left stopped: login refused\""},
+      {12, 0, false, "Error - \"the agent is left stopped: PC7 cannot be reached over ssh\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exitCode);
+    posted.clear();
+    // The stand-in fails the upgrade and succeeds in starting the agent again.
+    std::ofstream(folder / "psexec.exe") << "#!/bin/sh\n"
+                                         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << folder.folder()
+                                         << "psexec.exe.args'\n"
+                                         << "[ \"$4\" = /usr/bin/systemctl ] && exit " << c.restartExitCode << "\nexit "
+                                         << c.exitCode << "\n";
+    std::filesystem::permissions(folder / "psexec.exe", std::filesystem::perms::owner_all);
+    const auto lines = Run(dkRemoteUpgrade);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.lastLine);
+    const auto arguments = RecordedArguments(folder / "psexec.exe");
+    if (c.restartTried) {
+      EXPECT_EQ(arguments, (std::vector<std::string>{"\\\\PC7", "-h", "-u \"DOM\\admin\"", "/usr/bin/systemctl", "start",
+                                                     "HlAgent.service"}));
+    } else {
+      EXPECT_EQ(arguments, RemoteToolArguments("PC7", "DOM\\admin"));
+    }
+  }
 }
 
 TEST_F(DeploymentRunnerTest, HostThatIsNoPlainNameIsRefusedBeforeAnythingRuns) {
@@ -140,8 +232,10 @@ TEST(Secrets, AreWipedAndHiddenInToolOutput) {
     const char* shown;
   } cases[] = {
       {"pw pw! 'pw'", "pw", "*** ***! '***'"},
-      {"psexec: x: command not found", "x", "psexec: ***: command not found"},
-      {"pwpw apw", "pw", "pwpw apw"},
+      {"sh: x: command not found", "x", "sh: ***: command not found"},
+      {"pwpw apw", "pw", "****** a***"},
+      {"user=pws3cret; x", "s3cret", "user=pw***; x"},
+      {"**", "*", "******"},
       {"echo #s3 cret!", "#s3 cret!", "echo ***"},
       {"nothing", "", "nothing"},
   };

@@ -18,6 +18,15 @@ using harlune::testing::WriteFakeProgram;
 
 const std::string kRemoteRunner = std::string(HARLUNE_BINARY_DIR) + "/console/ui/psexec.exe";
 
+// Without -c the remote host's own program runs, by its absolute path only.
+TEST(RemoteRunArguments, WithoutCopyTheRemoteProgramRuns) {
+  const auto request = ParseRemoteRunArguments({"\\\\PC7", "-h", "-u \"DOM\\admin\"", "/usr/bin/systemctl", "start", "x"});
+  EXPECT_FALSE(request.Copy);
+  EXPECT_EQ(RunArguments(request, ".harlune-run-1").back(), "LC_ALL=C sudo -S -p '' '/usr/bin/systemctl' 'start' 'x'");
+  EXPECT_TRUE(ParseRemoteRunArguments({"\\\\PC7", "-u bob", "-c", "prog"}).Copy);
+  EXPECT_THROW(ParseRemoteRunArguments({"\\\\PC7", "-u bob", "systemctl"}), std::runtime_error);
+}
+
 TEST(RemoteRunArguments, ConsoleOrderIsUnderstood) {
   const auto request =
       ParseRemoteRunArguments({"\\\\PC7", "-h", "-u \"DOM\\admin\"", "-c", "-f", "\"HLAgentSetup.exe\"", "/VERYSILENT"});
@@ -25,7 +34,7 @@ TEST(RemoteRunArguments, ConsoleOrderIsUnderstood) {
   EXPECT_EQ(request.UserName, "admin");
   EXPECT_EQ(request.Program, "HLAgentSetup.exe");
   EXPECT_EQ(request.Arguments, std::vector<std::string>{"/VERYSILENT"});
-  EXPECT_EQ(ParseRemoteRunArguments({"\\\\h", "-u", "bob", "prog"}).UserName, "bob");
+  EXPECT_EQ(ParseRemoteRunArguments({"\\\\h", "-u", "bob", "-c", "prog"}).UserName, "bob");
 }
 
 TEST(RemoteRunArguments, UnsafeOrIncompleteArgumentsAreRefused) {
@@ -47,14 +56,18 @@ TEST(RemoteRunArguments, UnsafeOrIncompleteArgumentsAreRefused) {
 
 TEST(RemoteRunArguments, RemoteCommandQuotesEveryWord) {
   EXPECT_EQ(ShellQuoted("it's"), "'it'\\''s'");
-  const auto request = ParseRemoteRunArguments({"\\\\PC7", "-u bob", "prog", "/VERYSILENT", "$(reboot)"});
+  const auto request = ParseRemoteRunArguments({"\\\\PC7", "-u bob", "-c", "prog", "/VERYSILENT", "$(reboot)"});
   const auto argv = RunArguments(request, ".harlune-run-1");
   ASSERT_GE(argv.size(), 2U);
   EXPECT_EQ(argv[argv.size() - 2], "PC7");
   EXPECT_EQ(argv.back(),
             "chmod 700 '.harlune-run-1' && LC_ALL=C sudo -S -p '' ./'.harlune-run-1' '/VERYSILENT' '$(reboot)'; rc=$?; "
             "rm -f '.harlune-run-1'; exit $rc");
-  EXPECT_EQ(CopyArguments(request, "/x/prog", ".harlune-run-1").back(), "bob@PC7:.harlune-run-1");
+  const auto copy = CopyArguments(request, "/x/prog", ".harlune-run-1");
+  EXPECT_EQ(copy.back(), "bob@PC7:.harlune-run-1");
+  // scp's own protocol: the remote host needs no sftp server.
+  EXPECT_NE(std::find(copy.begin(), copy.end(), "-O"), copy.end());
+  EXPECT_EQ(RemoveCopyArguments(request, ".harlune-run-1").back(), "rm -f '.harlune-run-1'");
   for (const auto& arguments : {argv, CopyArguments(request, "/x/prog", ".harlune-run-1")}) {
     EXPECT_NE(std::find(arguments.begin(), arguments.end(), "StrictHostKeyChecking=accept-new"), arguments.end());
     EXPECT_NE(std::find(arguments.begin(), arguments.end(), "BatchMode=yes"), arguments.end());
@@ -105,8 +118,43 @@ TEST_F(RemoteRunnerProgramTest, CopiesAndRunsWithSudoReadingThePassword) {
 TEST_F(RemoteRunnerProgramTest, AFailedRemoteProgramHasAnExitCodeOfItsOwn) {
   WriteFakeProgram(folder / "ssh", 5, "HLAgentSetup: Unable to write x\n");
   WriteFakeProgram(folder / "setup", 0);
-  EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-u bob", (folder / "setup").string()}), protocol::exitcode::RemoteProgramFailed);
+  EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-u bob", "-c", (folder / "setup").string()}), protocol::exitcode::RemoteProgramFailed);
   EXPECT_EQ(ReadText(folder / "err"), "psexec: the program ended on 127.0.0.1 with exit code 5\nHLAgentSetup: Unable to write x\n");
+}
+
+// A copy that failed half way (the login's home is full) is removed from the remote host; a host
+// that could not be reached is not contacted again.
+TEST_F(RemoteRunnerProgramTest, ACopyThatFailedIsRemovedFromTheRemoteHost) {
+  WriteFakeProgram(folder / "setup", 0);
+  const struct {
+    const char* name;
+    int scpExit;
+    const char* scpSays;
+    int runnerExit;
+    bool removed;
+  } cases[] = {
+      {"home on a full disk", 1, "scp: .harlune-run-x: No space left on device\n", protocol::exitcode::RemoteCopyFailed, true},
+      {"connection lost", 255, "Connection reset by peer\n", protocol::exitcode::RemoteCopyFailed, true},
+      {"nothing on the ssh port", 255, "ssh: connect to host h port 22: Connection refused\n",
+       protocol::exitcode::RemoteHostUnreachable, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(folder / "ssh.args");
+    WriteFakeProgram(folder / "scp", c.scpExit, c.scpSays);
+    EXPECT_EQ(RunRunner({"\\\\127.0.0.1", "-u bob", "-c", (folder / "setup").string()}), c.runnerExit);
+    const auto copy = RecordedArguments(folder / "scp");
+    ASSERT_FALSE(copy.empty());
+    const std::string remoteName = copy.back().substr(copy.back().find(':') + 1);
+    const auto ssh = RecordedArguments(folder / "ssh");
+    if (c.removed) {
+      ASSERT_FALSE(ssh.empty());
+      EXPECT_EQ(ssh.back(), "rm -f '" + remoteName + "'");
+      EXPECT_EQ(ReadText(folder.path() / "ssh.stdin"), "");  // no password for that
+    } else {
+      EXPECT_TRUE(ssh.empty());
+    }
+  }
 }
 
 TEST_F(RemoteRunnerProgramTest, RefusedHostContactsNothing) {

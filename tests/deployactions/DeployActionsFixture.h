@@ -60,6 +60,12 @@ class DeployActionsFixture : public MainWindowFixture {
     dialogs.Confirm = [](const std::string&, const std::string&) { return false; };
     dialogs.Inform = [this](const std::string&, const std::string& text) { informed_.push_back(text); };
     dialogs.CanGetLocalRootRights = [this] { return rootRights_; };
+    if (!realUpgradeCheck_) {
+      dialogs.CheckUpgradeRights = [this](const core::TDeploymentOrder& order, std::function<void()> passed) {
+        checkedUpgrades_.push_back({order.Host, order.UserName, order.Password, order.Kind});
+        if (upgradeRightsHold_) passed();
+      };
+    }
     dialogs.About = [] {};
     dialogs.DeployWizard = [this](int32_t kind, const std::string& pcName) {
       wizardCalls_.push_back({kind, pcName});
@@ -179,6 +185,10 @@ class DeployActionsFixture : public MainWindowFixture {
   ui::TDeployWizardResult wizardResult_;
   bool wizardThrows_ = false;
   bool rootRights_ = true;
+  // The upgrade check: recorded, passing or not, unless the window's own runs.
+  bool realUpgradeCheck_ = false;
+  bool upgradeRightsHold_ = true;
+  std::vector<TStartedDeployment> checkedUpgrades_;
   std::vector<std::string> informed_;
 };
 

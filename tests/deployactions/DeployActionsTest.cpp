@@ -120,6 +120,22 @@ TEST_F(DeployActionsTest, UpgradingThisPCWithARemoteOneAsksOnceAndQueuesBothInRo
   EXPECT_TRUE(started_.empty());  // the thread starts when the agent has answered
 }
 
+// The rights an upgrade needs are tried first; when they do not hold no agent is asked to shut down.
+TEST_F(DeployActionsTest, AnAgentIsOnlyAskedToShutDownWhenTheUpgradeRightsHold) {
+  Completed(core::dkRemoteUpgrade, "");
+  for (const bool hold : {true, false}) {
+    SCOPED_TRACE(hold ? "rights hold" : "rights refused");
+    upgradeRightsHold_ = hold;
+    checkedUpgrades_.clear();
+    SelectAgents({kRemotePC, kThisPC});
+    Action(A::UpgradeAgent)->trigger();
+    EXPECT_EQ(checkedUpgrades_, (std::vector<TStartedDeployment>{{kThisPC, "DOM\\admin", "pw 1", core::dkLocalUpgrade},
+                                                                 {kRemotePC, "DOM\\admin", "pw 1", core::dkRemoteUpgrade}}));
+    EXPECT_EQ(QueuedUpgrades().size(), hold ? 2u : 0u);
+    Core().ActionQueue.Clear();
+  }
+}
+
 TEST_F(DeployActionsTest, ACancelledUpgradeWizardQueuesNothing) {
   SelectAgents({kRemotePC});
   wizardResult_ = {};

@@ -157,6 +157,40 @@ TEST_F(RealDeploymentTest, AnAgentsShutDownAnswerRunsTheUpgradeProgramsWithThePa
   EXPECT_TRUE(prompts_.Information.empty());
 }
 
+// The window's own check of the upgrade rights, with the remote tool refusing the sudo password:
+// the log says why and that the agent keeps running, and no shut-down is queued.
+class RealUpgradeCheckTest : public DeployProgressTest {
+ protected:
+  void SetUp() override {
+    DeployProgressTest::SetUp();
+    realUpgradeCheck_ = true;
+    Start(false);
+    Window().SetDeploymentFolder(folder_.path());
+  }
+  TempFolder folder_{"harlune-upgradecheck"};
+};
+
+TEST_F(RealUpgradeCheckTest, ARefusedSudoPasswordStopsTheUpgradeBeforeTheAgentIsAskedToShutDown) {
+  Core().SetRunTimerOn(false);  // queued actions stay in the queue to be seen
+  WriteFakeProgram(folder_ / core::kRemoteToolFileName, 14, "psexec: sudo on REMOTEPC refused the password\n");
+  wizardResult_ = {true, core::dkRemoteUpgrade, "", "DOM\\admin", "pw 3"};
+  SelectAgents({kRemotePC});
+  Action(A::UpgradeAgent)->trigger();
+  const std::string last = Line(kRemotePC, "The upgrade was not started: the agent keeps running");
+  ASSERT_TRUE(WaitForLogLine(last));
+  EXPECT_TRUE(LogHolds(Line(kRemotePC, "Error =14 sudo refused the password")));
+  EXPECT_TRUE(QueuedUpgrades().empty());
+  EXPECT_EQ(RecordedArguments(folder_ / core::kRemoteToolFileName).back(), "/CHECK");
+
+  // Rights that hold: the shut-down is queued once the check has passed.
+  WriteFakeProgram(folder_ / core::kRemoteToolFileName, 0);
+  Action(A::UpgradeAgent)->trigger();
+  for (int i = 0; i < 6000 && QueuedUpgrades().empty(); ++i) QTest::qWait(10);
+  ASSERT_EQ(QueuedUpgrades().size(), 1u);
+  EXPECT_EQ(QueuedUpgrades()[0]->DepPassword, "pw 3");
+  EXPECT_TRUE(LogHolds(Line(kRemotePC, "Rights for the upgrade checked: the agent is asked to shut down")));
+}
+
 TEST_F(RealDeploymentTest, ARemoteInstallationFromTheAddAgentActionRegistersTheNewPCOnce) {
   WriteFakes(0);
   wizardResult_ = {true, core::dkRemoteInstallation, "NEWPC", "DOM\\admin", "pw 2"};
