@@ -23,9 +23,16 @@
 
 namespace harlune::ui {
 
-namespace {
+QColor ChartColour(core::TRgb colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
 
-QColor ToQColor(core::TRgb colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
+QString LegendEntry(const QColor& colour, const QString& text) {
+  const bool white = colour.lightness() > 240;
+  return QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;%3")
+      .arg(white ? ChartColour(core::kSilverColour).darker(130).name() : colour.name(),
+           white ? QStringLiteral("&#9633;") : QStringLiteral("&#9632;"), text.toHtmlEscaped());
+}
+
+namespace {
 
 qint64 ToMSecsSinceEpoch(model::TDateTime value) {
   using namespace std::chrono;
@@ -78,7 +85,7 @@ QAreaSeries* NewBand(const std::vector<core::TYesNoRun>& runs, bool success, qre
   band->setUpperSeries(upper);
   band->setLowerSeries(lower);
   band->setPen(Qt::NoPen);
-  band->setBrush(ToQColor(success ? core::kSuccessColour : core::kFailureColour));
+  band->setBrush(ChartColour(success ? core::kSuccessColour : core::kFailureColour));
   return band;
 }
 
@@ -87,18 +94,18 @@ QAreaSeries* NewBand(const std::vector<core::TYesNoRun>& runs, bool success, qre
 TResultChartPane::TResultChartPane(QWidget* parent) : QWidget(parent) {
   auto* chart = new QChart;
   chart->setBackgroundBrush(Qt::white);
-  chart->setBackgroundPen(QPen(ToQColor(core::kSilverColour)));
+  chart->setBackgroundPen(QPen(ChartColour(core::kSilverColour)));
   // The legend is the label below: it breaks a long title into lines instead of cutting it.
   chart->legend()->setVisible(false);
   TimeAxis = new QCategoryAxis;
   TimeAxis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-  TimeAxis->setGridLineColor(ToQColor(core::kSilverColour));
+  TimeAxis->setGridLineColor(ChartColour(core::kSilverColour));
   chart->addAxis(TimeAxis, Qt::AlignBottom);
   ValueAxis = new QValueAxis;
   QFont titleFont = ValueAxis->titleFont();
   titleFont.setBold(true);
   ValueAxis->setTitleFont(titleFont);
-  ValueAxis->setGridLineColor(ToQColor(core::kSilverColour));
+  ValueAxis->setGridLineColor(ChartColour(core::kSilverColour));
   ValueAxis->setTickType(QValueAxis::TicksDynamic);
   chart->addAxis(ValueAxis, Qt::AlignLeft);
 
@@ -136,7 +143,9 @@ void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal
   chart->setVisible(true);
   // Where the points stand too close for markers of their own, the line carries none; only its
   // failures and labelled points are marked (markers are the dearest part of a drawing).
-  const bool dense = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > plotWidth;
+  const QRectF shown = chart->plotArea();
+  const bool laidOut = shown.width() > 50 && shown.height() > 30;
+  const bool dense = static_cast<qreal>(data.Points.size()) * kRoomPerLargeMarker > (laidOut ? shown.width() : plotWidth);
   const qreal markerSize = dense ? 5.0 : 7.0;
   MarkerHalf = markerSize / 2;
   // A dense line goes up and down within every few pixels; smoothing it shows nothing more and
@@ -151,8 +160,8 @@ void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal
   }
   auto* series = new QLineSeries;
   series->setName(QString::fromStdString(data.SeriesTitle));
-  series->setPen(data.YesNo ? QPen(Qt::NoPen) : QPen(ToQColor(data.LineColour), 1.5));
-  series->setBrush(ToQColor(data.PointFill));
+  series->setPen(data.YesNo ? QPen(Qt::NoPen) : QPen(ChartColour(data.LineColour), 1.5));
+  series->setBrush(ChartColour(data.PointFill));
   series->setMarkerSize(markerSize);
   QList<QPointF> points;
   points.reserve(static_cast<qsizetype>(data.Points.size()));
@@ -167,8 +176,8 @@ void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal
   if (dense) {
     auto* marks = new QScatterSeries;
     marks->setMarkerSize(markerSize);
-    marks->setColor(ToQColor(data.PointFill));
-    marks->setBorderColor(ToQColor(data.LineColour));
+    marks->setColor(ChartColour(data.PointFill));
+    marks->setBorderColor(ChartColour(data.LineColour));
     marked = marks;
   }
   QList<QPointF> markedPoints;
@@ -180,7 +189,7 @@ void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal
     if (dense && !labelled && point.Colour != core::kFailureColour) continue;
     const int at = dense ? static_cast<int>(markedPoints.size()) : static_cast<int>(i);
     if (dense) markedPoints.append(points[static_cast<qsizetype>(i)]);
-    configuration[at][QXYSeries::PointConfiguration::Color] = ToQColor(point.Colour);
+    configuration[at][QXYSeries::PointConfiguration::Color] = ChartColour(point.Colour);
     if (!labelled) continue;
     LabelledPoints.append(points[static_cast<qsizetype>(i)]);
     auto* label = new QGraphicsSimpleTextItem(QString::fromStdString(point.Label), chart);
@@ -208,11 +217,8 @@ void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal
   Drawn.BandHalf = data.YesNo ? kBandHeight / 2 : 0.0;
   Drawn.AxisTitle = QString::fromStdString(data.AxisTitle);
   Drawn.Set = true;
-  const QColor marker = ToQColor(data.PointFill);
-  LegendLabel->setText(QStringLiteral("<span style=\"color:%1\">&#9632;</span>&nbsp;%2")
-                           .arg(marker.name(), series->name().toHtmlEscaped()));
-  const QRectF area = chart->plotArea();
-  Relayout(area.width() > 50 && area.height() > 30 ? area : QRectF(0, 0, plotWidth, plotHeight));
+  LegendLabel->setText(LegendEntry(ChartColour(data.PointFill), series->name()));
+  Relayout(laidOut ? shown : QRectF(0, 0, plotWidth, plotHeight));
 }
 
 void TResultChartPane::Relayout(const QRectF& plotArea) {

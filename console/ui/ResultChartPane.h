@@ -4,6 +4,7 @@
 // ticks as have room for whole labels, the point labels above their markers and inside the plot.
 // A yes/no series shows its runs of one answer as bands at 1 and 0, with the failures marked.
 
+#include <QColor>
 #include <QLabel>
 #include <QList>
 #include <QPointF>
@@ -23,6 +24,11 @@ namespace harlune::ui {
 
 // The date-time labels: the time on one line, the day and short month under it.
 inline constexpr const char* kChartAxisFormat = "hh:mm<br>dd MMM";
+
+QColor ChartColour(core::TRgb colour);
+// One entry of a legend label (rich text): a square of the colour, then the text; a white square
+// is drawn as an outline, so it shows on the white of the chart.
+QString LegendEntry(const QColor& colour, const QString& text);
 
 class TResultChartPane : public QWidget {
   Q_OBJECT

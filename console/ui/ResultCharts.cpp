@@ -18,18 +18,8 @@ namespace harlune::ui {
 
 namespace {
 
-QColor ToQColor(core::TRgb colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
-
 // The plot is the chart pane less the axes with their labels and title and the chart's margins.
 constexpr int kAxisAllowance = 110;
-
-// A legend entry: a square of the colour, then the text; a white square is drawn as an outline.
-QString LegendEntry(const QColor& colour, const QString& text) {
-  const bool white = colour.lightness() > 240;
-  return QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;%3")
-      .arg(white ? ToQColor(core::kSilverColour).darker(130).name() : colour.name(),
-           white ? QStringLiteral("&#9633;") : QStringLiteral("&#9632;"), text.toHtmlEscaped());
-}
 
 }  // namespace
 
@@ -49,7 +39,7 @@ TResultCharts::TResultCharts(QWidget* parent) : QStackedWidget(parent) {
       pieLayout->setSpacing(2);
       auto* pieChart = new QChart;
       pieChart->setBackgroundBrush(Qt::white);
-      pieChart->setBackgroundPen(QPen(ToQColor(core::kSilverColour)));
+      pieChart->setBackgroundPen(QPen(ChartColour(core::kSilverColour)));
       // The slices' labels are in the legend below, so no width of the pane cuts them.
       pieChart->legend()->setVisible(false);
       DiskPie = new QChartView(pieChart, piePane);
@@ -119,10 +109,10 @@ void TResultCharts::ShowPie(const core::TPieData& pie) {
   QStringList legend;
   for (const core::TPieSlice& data : pie.Slices) {
     auto* slice = series->append(QString::fromStdString(data.Label), data.Value);
-    slice->setBrush(ToQColor(data.Colour));
-    slice->setBorderColor(ToQColor(core::kSilverColour));
+    slice->setBrush(ChartColour(data.Colour));
+    slice->setBorderColor(ChartColour(core::kSilverColour));
     slice->setLabelVisible(false);
-    legend << LegendEntry(ToQColor(data.Colour), slice->label());
+    legend << LegendEntry(ChartColour(data.Colour), slice->label());
   }
   chart->addSeries(series);
   chart->setTitle(QString::fromStdString(pie.Title));
