@@ -3,7 +3,9 @@
 # screenshot mode under a virtual X server (offscreen when xvfb-run is missing). The console starts
 # against a database it fills itself, with a scripted login. Saved are every main-window page
 # (page-N.png) and chart type (chart-type-N.png), a disk chart of 100,000 results
-# (chart-100000-results.png), and every dialog and wizard page filled with
+# (chart-100000-results.png), the charts at the window's default size, at 700 and 663 pixels across
+# and at 1280x860 (chart-size-*.png: yes/no charts of 300 and 100,000 results, points at zero and at
+# the newest edge, short labels, a drawing made narrow after it was drawn), and every dialog and wizard page filled with
 # sample values, each opened as the console opens it and closed with Cancel: the job dialog when it
 # opens for a new job and for each job type in add and edit mode (dialog-job-add.png,
 # dialog-job-add-type-N.png, dialog-job-type-N.png, dialog-job-copy.png), the alarm rule dialog

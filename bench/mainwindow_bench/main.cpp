@@ -17,6 +17,7 @@
 #include "bench/db_bench/RawClient.h"
 #include "bench/mainwindow_bench/BenchWindow.h"
 #include "bench/mainwindow_bench/ChartBench.h"
+#include "bench/mainwindow_bench/ChartScreenshots.h"
 #include "bench/mainwindow_bench/DialogScreenshots.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
@@ -145,10 +146,15 @@ int RunScreenshots(const QString& target) {
     rule.JobId = manyResultsJobId;
     rule.MinDiskSpace = 10;
     db.AddAlarmRule(rule);
+    bench::AddChartSizeJobs(db);
   }
   {
     bench::RawClient raw(path);
     bench::BulkResults(raw, manyResultsJobId, 6, 100'000);
+    model::TDBInterface db("HarluneAdmin");
+    db.Connect();
+    db.LoadJobs();
+    bench::AddChartSizeResults(raw, db);
   }
   testing::ScriptedPrompts prompts;
   auto window = StartWindow(prompts);
@@ -172,6 +178,7 @@ int RunScreenshots(const QString& target) {
   window->SelectJob(manyResultsJobId);
   bench::WaitForCharts(*window);
   save(QStringLiteral("chart-100000-results"));
+  bench::SaveChartSizePictures(*window, pictures);
   bench::SaveDialogScreenshots(*window, pictures);
   std::printf("screenshots written to %s\n", target.toLocal8Bit().constData());
   return 0;

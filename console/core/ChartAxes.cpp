@@ -20,19 +20,49 @@ constexpr std::array<double, 16> kTimeSteps{
 // date-time values) counts as on it.
 constexpr double kTolerance = 1e-9;
 
+// The ticks of one step within from..to.
+TTimeTicks TicksOfStep(model::TDateTime from, model::TDateTime to, double step) {
+  TTimeTicks ticks;
+  ticks.StepDays = step;
+  ticks.First = std::ceil(from / step - kTolerance) * step;
+  ticks.Count = ticks.First > to ? 0 : static_cast<int>(std::floor((to - ticks.First) / step + kTolerance)) + 1;
+  return ticks;
+}
+
 }  // namespace
 
-TTimeTicks RoundTimeTicks(model::TDateTime from, model::TDateTime to, int maxTicks) {
+TTimeTicks FittingTimeTicks(model::TDateTime from, model::TDateTime to, double plotWidth, double labelWidth,
+                            double gap, double overhang) {
   if (to < from) std::swap(from, to);
-  maxTicks = std::max(maxTicks, 2);
   TTimeTicks ticks;
-  for (double step : kTimeSteps) {
-    ticks.StepDays = step;
-    ticks.First = std::ceil(from / step - kTolerance) * step;
-    ticks.Count = ticks.First > to ? 0 : static_cast<int>(std::floor((to - ticks.First) / step + kTolerance)) + 1;
-    if (ticks.Count <= maxTicks) break;
+  ticks.Count = 0;
+  if (plotWidth <= 0.0 || labelWidth <= 0.0 || labelWidth > plotWidth + 2 * overhang) return ticks;
+  const double span = to - from;
+  const double pixelsPerDay = span > 0.0 ? plotWidth / span : 0.0;
+  // Past the longest round step, whole multiples of it.
+  for (int i = 0;; ++i) {
+    const auto last = static_cast<int>(kTimeSteps.size()) - 1;
+    const double step = i <= last ? kTimeSteps[static_cast<std::size_t>(i)] : kTimeSteps.back() * (i - last + 1);
+    if (step * pixelsPerDay + kTolerance < labelWidth + gap && step <= span) continue;
+    ticks = TicksOfStep(from, to, step);
+    break;
   }
+  const double half = labelWidth / 2;
+  const auto pixelOf = [&](model::TDateTime at) { return (at - from) * pixelsPerDay; };
+  while (ticks.Count > 0 && pixelOf(ticks.First) - half < -overhang - kTolerance) {
+    ticks.First += ticks.StepDays;
+    --ticks.Count;
+  }
+  while (ticks.Count > 0 && pixelOf(ticks.First + (ticks.Count - 1) * ticks.StepDays) + half >
+                                plotWidth + overhang + kTolerance)
+    --ticks.Count;
   return ticks;
+}
+
+int FittingValueSteps(double length, double labelHeight, double gap) {
+  const double room = labelHeight + gap;
+  if (room <= 0.0) return 1;
+  return std::max(1, static_cast<int>(std::floor(length / room + kTolerance)));
 }
 
 TValueScale NiceValueScale(double lowest, double highest, int maxTicks) {

@@ -14,8 +14,17 @@ struct TTimeTicks {
   int Count = 0;
 };
 
-// The smallest round step (minutes, hours, days, weeks) that gives at most maxTicks ticks.
-TTimeTicks RoundTimeTicks(model::TDateTime from, model::TDateTime to, int maxTicks);
+// Round time ticks over from..to for a plot plotWidth pixels across whose labels are labelWidth
+// pixels wide: the smallest round step (minutes, hours, days, weeks) that keeps gap pixels
+// between neighbouring labels, less
+// an outermost tick whose label, centred on it, would reach more than overhang pixels beyond the
+// plot's ends. No tick when not even one label fits.
+TTimeTicks FittingTimeTicks(model::TDateTime from, model::TDateTime to, double plotWidth, double labelWidth,
+                            double gap, double overhang);
+
+// How many steps a value axis of length pixels has room for when each label is labelHeight
+// pixels high with gap pixels between two; at least one.
+int FittingValueSteps(double length, double labelHeight, double gap);
 
 struct TValueScale {
   double Min = 0.0;

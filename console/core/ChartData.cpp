@@ -87,13 +87,55 @@ std::string NoResultsText(const std::string& jobName) {
 
 namespace {
 
+}  // namespace
+
+std::vector<TYesNoRun> YesNoRuns(std::span<const TYesNoAnswer> answers, double minDuration) {
+  std::vector<TYesNoRun> runs;
+  if (answers.empty()) return runs;
+  const model::TDateTime first = answers.front().X;
+  const model::TDateTime last = answers.back().X;
+  // The last run of each answer, widened, until the next run of that answer is too far from it.
+  std::optional<TYesNoRun> open[2];
+  const auto add = [&](TYesNoRun run) {
+    if (run.To - run.From < minDuration) {
+      const model::TDateTime centre = (run.From + run.To) / 2;
+      run.From = std::max(first, centre - minDuration / 2);
+      run.To = std::min(last, centre + minDuration / 2);
+    }
+    std::optional<TYesNoRun>& before = open[run.Success ? 1 : 0];
+    if (before && run.From - before->To < minDuration) {
+      before->To = std::max(before->To, run.To);
+      return;
+    }
+    if (before) runs.push_back(*before);
+    before = run;
+  };
+  TYesNoRun current{first, first, answers.front().Success};
+  for (std::size_t i = 1; i < answers.size(); ++i) {
+    if (answers[i].Success == current.Success) continue;
+    const model::TDateTime meet = (answers[i - 1].X + answers[i].X) / 2;
+    current.To = meet;
+    add(current);
+    current = {meet, meet, answers[i].Success};
+  }
+  current.To = last;
+  add(current);
+  for (const std::optional<TYesNoRun>& run : open)
+    if (run) runs.push_back(*run);
+  std::sort(runs.begin(), runs.end(), [](const TYesNoRun& a, const TYesNoRun& b) {
+    return a.From < b.From || (a.From == b.From && a.Success && !b.Success);
+  });
+  return runs;
+}
+
+namespace {
+
 TResultSample SampleOf(int32_t builderType, const model::THLResult& result) {
   const TJobTypeDescriptor* row = ChartedType(builderType);
   return {result.LastRunTime, row != nullptr ? result.*row->Answers[0].ResultField : 0, result.DiskSize};
 }
 
 constexpr double kHalfHour = 1.0 / 48.0;  // a single result still gets a span to be drawn over
-constexpr int kDefaultTimeTicks = 8;
 
 double PlottedValue(const TJobTypeChart& builder, int32_t value) {
   switch (builder.Kind) {
@@ -125,21 +167,21 @@ TChartPoint MakePoint(const TJobTypeChart& builder, const TResultSample& sample,
   return point;
 }
 
-void SetScales(TChartData& chart, const std::vector<TThinningPoint>& plotted, int plotWidth) {
+void SetScales(TChartData& chart, const std::vector<TThinningPoint>& plotted) {
   chart.TimeMin = plotted.front().X;
   chart.TimeMax = plotted.back().X;
   if (chart.TimeMax - chart.TimeMin < 2 * kHalfHour) {
     chart.TimeMin -= kHalfHour;
     chart.TimeMax += kHalfHour;
   }
-  const int maxTicks = plotWidth > 0 ? plotWidth / kTimeLabelWidth : kDefaultTimeTicks;
-  chart.TimeTicks = RoundTimeTicks(chart.TimeMin, chart.TimeMax, maxTicks);
   if (chart.FixedAxis) {
     chart.AxisStep = (chart.AxisMax - chart.AxisMin) / 5;
     return;
   }
   const auto [lowest, highest] = std::minmax_element(
       plotted.begin(), plotted.end(), [](const TThinningPoint& a, const TThinningPoint& b) { return a.Y < b.Y; });
+  chart.LowestValue = lowest->Y;
+  chart.HighestValue = highest->Y;
   const TValueScale scale = NiceValueScale(lowest->Y, highest->Y);
   chart.AxisMin = scale.Min;
   chart.AxisMax = scale.Max;
@@ -164,6 +206,7 @@ std::optional<TChartData> BuildChartData(const TChartInputs& inputs, const TResu
   chart.PointLabels = builder.Labelled;
   chart.LabelSuffix = builder.LabelSuffix;
   if (builder.Kind == TChartKind::YesNo) {
+    chart.YesNo = true;
     chart.FixedAxis = true;
     chart.AxisMax = 1.0;
   } else if (builder.FixedAxisMax > 0.0) {
@@ -184,7 +227,14 @@ std::optional<TChartData> BuildChartData(const TChartInputs& inputs, const TResu
     chart.Points.push_back(
         MakePoint(builder, results.Samples[kept[i]], limit, labelled, inputs.DecimalSeparator));
   }
-  SetScales(chart, plotted, inputs.PlotWidth);
+  SetScales(chart, plotted);
+  if (chart.YesNo) {
+    std::vector<TYesNoAnswer> answers;
+    answers.reserve(plotted.size());
+    for (const TThinningPoint& point : plotted) answers.push_back({point.X, point.Y == 1.0});
+    const double pixel = inputs.PlotWidth > 0 ? (plotted.back().X - plotted.front().X) / inputs.PlotWidth : 0.0;
+    chart.Runs = YesNoRuns(answers, pixel);
+  }
   if (builder.Kind == TChartKind::DiskFree) AddDiskPie(chart, results.Samples.back(), limit, inputs.DecimalSeparator);
   return chart;
 }

@@ -29,11 +29,29 @@ struct TChartPoint {
 
 // Past this many drawn points only the newest carries its label; more would smear into one another.
 inline constexpr std::size_t kMaxLabelledPoints = 30;
-// The longest time label is about this wide, which bounds the time ticks a plot can carry.
-inline constexpr int kTimeLabelWidth = 75;
 // The plot is thinned in columns this many pixels wide, each keeping at most as many points, so a
 // chart draws at most about as many points as it has pixels across.
 inline constexpr int kPixelsPerThinningColumn = 4;
+
+// A stretch of time over which a yes/no series gave one answer. Neighbouring runs of the two
+// answers meet half-way between their outermost results.
+struct TYesNoRun {
+  model::TDateTime From = model::kZeroDateTime;
+  model::TDateTime To = model::kZeroDateTime;
+  bool Success = false;
+  friend bool operator==(const TYesNoRun&, const TYesNoRun&) = default;
+};
+
+struct TYesNoAnswer {
+  model::TDateTime X = model::kZeroDateTime;  // oldest first
+  bool Success = false;
+};
+
+// The runs of each answer, ordered by their start. A run shorter than minDuration (a pixel of the
+// plot) is widened to it within the span of the answers, so every answer stays in sight, and runs
+// of one answer that come closer than that are joined: at most about one run of each answer per
+// pixel. Runs of the two answers overlap only where they were widened.
+std::vector<TYesNoRun> YesNoRuns(std::span<const TYesNoAnswer> answers, double minDuration);
 
 struct TPieSlice {
   double X = 0.0;
@@ -56,14 +74,17 @@ struct TChartData {
   double AxisMin = 0.0;
   double AxisMax = 0.0;
   double AxisStep = 0.2;    // between two value ticks, from AxisMin on
+  double LowestValue = 0.0;   // of the plotted points: what a value axis of another height must hold
+  double HighestValue = 0.0;
+  bool YesNo = false;         // every point at 1 (success) or 0 (failure)
   model::TDateTime TimeMin = model::kZeroDateTime;  // the time span of the points
   model::TDateTime TimeMax = model::kZeroDateTime;
-  TTimeTicks TimeTicks;
   TRgb PointFill;          // by the job's last result
   TRgb LineColour = kSilverColour;
   bool PointLabels = false;  // each point's label is drawn beside it
   std::string LabelSuffix;   // what follows the number in every label
   std::vector<TChartPoint> Points;  // thinned to the plot's width when the inputs give it
+  std::vector<TYesNoRun> Runs;      // of a yes/no series, from all its results
   std::size_t ResultCount = 0;      // the results behind the points
   std::optional<TPieData> Pie;
 };

@@ -38,6 +38,7 @@ void TfrmMain::DrawResultsGraphs(int32_t jobId) {
   const QString separator = QLocale().decimalPoint();
   request.DecimalSeparator = separator.isEmpty() ? '.' : separator.front().toLatin1();
   request.PlotWidth = nbGraph->PlotWidth();
+  nbGraph->ExpectDrawing(request.JobId, request.GraphRange);
   ChartLoader().Request(std::move(request));
 }
 

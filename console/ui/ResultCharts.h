@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "console/core/ChartData.h"
+#include "console/ui/ResultChartPane.h"
 
 class QSplitter;
 class QToolButton;
@@ -18,9 +19,6 @@ class QToolButton;
 class QChartView;
 
 namespace harlune::ui {
-
-// The date-time labels: the time on one line, the day and short month under it.
-inline constexpr const char* kChartAxisFormat = "hh:mm<br>dd MMM";
 
 class TResultCharts : public QStackedWidget {
   Q_OBJECT
@@ -30,37 +28,33 @@ class TResultCharts : public QStackedWidget {
 
   // Shows the data's page with a fresh series built from the data.
   void ShowChart(const core::TChartData& data);
+  // A drawing of that job over that many days is asked for: when it is another job or range than
+  // the one drawn, the drawing shown is taken away, so that it is never seen as the answer.
+  void ExpectDrawing(int32_t jobId, int32_t days);
   // About how many pixels the plot of a line chart has across, for thinning its points.
   int PlotWidth() const;
   void ShowNoResults(const QString& text);
 
   // nullptr for the no-results page.
+  TResultChartPane* Pane(int32_t page) const;
   QChartView* ChartView(int32_t page) const;
   QChartView* PieView() const { return DiskPie; }
+  // The pie's slices with their labels and colours.
+  QLabel* PieLegend() const { return DiskPieLegend; }
   QLabel* NoResultsLabel() const { return NoResults; }
   QSplitter* DiskSplitter() const { return SplitDiskFree; }
 
  private:
   void ShowPie(const core::TPieData& pie);
-  // Sets the axis ranges of a drawn page for its plot area.
-  void FitRanges(int32_t page, const QRectF& plotArea);
 
-  // What a drawn page's ranges must hold, and the pixels they reach beyond it.
-  struct TPlotExtent {
-    bool Set = false;
-    qreal From = 0;  // ms since the epoch
-    qreal To = 0;
-    qreal Low = 0;
-    qreal High = 1;
-    qreal Edge = 0;
-    qreal LabelRoom = 0;
-  };
-
-  std::array<QChartView*, core::ChartPageCount> Views{};
-  std::array<TPlotExtent, core::ChartPageCount> Extents{};
+  std::array<TResultChartPane*, core::ChartPageCount> Panes{};
   QChartView* DiskPie = nullptr;
+  QLabel* DiskPieLegend = nullptr;
   QSplitter* SplitDiskFree = nullptr;
   QLabel* NoResults = nullptr;
+  // The job and range of the drawing asked for last.
+  int32_t ExpectedJobId = -1;
+  int32_t ExpectedDays = 0;
 };
 
 // Nine range buttons, at most one pushed. A click pushes its button and reports its days.

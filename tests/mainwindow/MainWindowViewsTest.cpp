@@ -171,7 +171,7 @@ TEST_F(MainWindowViewsTest, AChartOfManyResultsDrawsAboutOnePointAPixel) {
   Window().SelectJob(jobId);
   WaitForCharts();
   QChartView* view = Window().Charts()->ChartView(core::ChartPageUptime);
-  ASSERT_EQ(Window().Charts()->currentWidget(), view);
+  ASSERT_EQ(Window().Charts()->currentWidget(), Window().Charts()->Pane(core::ChartPageUptime));
   auto* series = qobject_cast<QLineSeries*>(view->chart()->series().value(0));
   ASSERT_NE(series, nullptr);
   EXPECT_LE(series->count(), Window().Charts()->PlotWidth());
@@ -192,6 +192,36 @@ TEST_F(MainWindowViewsTest, AChartOfManyResultsDrawsAboutOnePointAPixel) {
   series = qobject_cast<QLineSeries*>(view->chart()->series().value(0));
   ASSERT_NE(series, nullptr);
   EXPECT_EQ(series->points().back().y(), 120.0);
+}
+
+TEST_F(MainWindowViewsTest, ADrawingOfAnOlderRequestIsNeverShownAfterANewerOne) {
+  const int32_t jobId = JobId("Uptime of server");
+  const model::TDateTime now = model::Now();
+  for (int i = 0; i < 5; ++i) {
+    model::THLResult result;
+    result.JobId = jobId;
+    result.JobType = 10;
+    result.LastRunTime = now - i / 10.0;
+    result.DaysUptime = i;
+    ASSERT_TRUE(Db().AddResult(result));
+  }
+  Window().RangeBar()->Button(30)->click();
+  Window().SelectJob(jobId);
+  WaitForCharts();
+  ui::TResultChartPane* pane = Window().Charts()->Pane(core::ChartPageUptime);
+  ASSERT_EQ(Window().Charts()->currentWidget(), pane);
+  EXPECT_TRUE(pane->Legend()->text().contains("Over the last 30 day(s)"));
+  // Another range asked for: until its drawing comes, nothing of the 30 days is shown.
+  Window().RangeBar()->Button(7)->click();
+  EXPECT_TRUE(pane->View()->chart()->series().isEmpty());
+  EXPECT_FALSE(pane->Legend()->text().contains("30 day(s)"));
+  EXPECT_TRUE(pane->PointLabels().isEmpty());
+  WaitForCharts();
+  EXPECT_TRUE(pane->Legend()->text().contains("Over the last 7 day(s)"));
+  // A redraw of the same job and range (after an answer) keeps the drawing until the new one comes.
+  Window().DrawResultsGraphs(jobId);
+  EXPECT_FALSE(pane->View()->chart()->series().isEmpty());
+  WaitForCharts();
 }
 
 }  // namespace

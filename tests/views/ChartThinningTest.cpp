@@ -88,7 +88,8 @@ TEST(ChartAxes, TimeTicksFallOnRoundTimes) {
   };
   for (const TickCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TTimeTicks ticks = RoundTimeTicks(c.From, c.To, c.MaxTicks);
+    // Labels of 75 pixels with 8 between them: MaxTicks of them across the plot.
+    const TTimeTicks ticks = FittingTimeTicks(c.From, c.To, c.MaxTicks * 83.0, 75.0, 8.0, 40.0);
     EXPECT_NEAR(ticks.StepDays, c.StepDays, 1e-12);
     EXPECT_GE(ticks.Count, 1);
     EXPECT_LE(ticks.Count, c.MaxTicks);
@@ -163,7 +164,6 @@ TEST(ChartThinning, ChartsOfManyResultsStayReadable) {
     EXPECT_EQ(labelled, 1);
     EXPECT_FALSE(chart->Points.back().Label.empty());  // the newest keeps its label
     EXPECT_GE(chart->AxisMin, 0.0);
-    EXPECT_LE(chart->TimeTicks.Count, width > 0 ? width / kTimeLabelWidth : 8);
   }
 }
 

@@ -1,6 +1,11 @@
 // The chart pages and the range bar: a page of every kind renders into an image without a crash,
 // the no-results page carries its text, and the range buttons push one at a time.
 #include <QApplication>
+#include <QAreaSeries>
+#include <QCategoryAxis>
+#include <QFontMetricsF>
+#include <QGraphicsSimpleTextItem>
+#include <QScatterSeries>
 #include <QChart>
 #include <QChartView>
 #include <QLineSeries>
@@ -75,15 +80,24 @@ class ResultChartsTest : public ::testing::Test {
   model::THLAlarmRule Rule;
 };
 
+// The line series of a drawing (a yes/no chart draws its bands under it).
+QLineSeries* LineOf(QChart* chart) {
+  for (QAbstractSeries* series : chart->series())
+    if (series->type() == QAbstractSeries::SeriesTypeLine) return static_cast<QLineSeries*>(series);
+  return nullptr;
+}
+
 TEST_F(ResultChartsTest, EveryChartedTypeRendersOnItsPage) {
   for (int32_t type : {1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12, 14, 15, 16}) {
     SCOPED_TRACE(type);
     const core::TChartData data = Plan(type, 24, Job, Rule);
     Charts.ShowChart(data);
     EXPECT_EQ(Charts.currentIndex(), data.Page);
+    const QImage image = Render(Charts);  // laid out as it is first painted
+    EXPECT_FALSE(image.isNull());
     QChart* chart = Charts.ChartView(data.Page)->chart();
-    ASSERT_EQ(chart->series().size(), 1);
-    auto* series = qobject_cast<QLineSeries*>(chart->series().front());
+    ASSERT_EQ(chart->series().size(), data.YesNo ? 3 : 1);
+    QLineSeries* series = LineOf(chart);
     ASSERT_NE(series, nullptr);
     EXPECT_EQ(series->count(), 24);
     EXPECT_EQ(series->name().toStdString(), data.SeriesTitle);
@@ -92,16 +106,24 @@ TEST_F(ResultChartsTest, EveryChartedTypeRendersOnItsPage) {
     const auto vertical = chart->axes(Qt::Vertical);
     ASSERT_EQ(vertical.size(), 1);
     auto* axis = qobject_cast<QValueAxis*>(vertical.front());
-    EXPECT_EQ(axis->titleText().toStdString(), data.AxisTitle);
-    // The range reaches a little beyond the round ends, so the outermost markers are not cut.
-    const double margin = (data.AxisMax - data.AxisMin) / 10;
-    EXPECT_LT(axis->min(), data.AxisMin);
-    EXPECT_GT(axis->min(), data.AxisMin - margin);
-    EXPECT_GT(axis->max(), data.AxisMax);
-    EXPECT_LT(axis->max(), data.AxisMax + margin);
-    EXPECT_EQ(axis->tickAnchor(), data.AxisMin);
-    const QImage image = Render(Charts);
-    EXPECT_FALSE(image.isNull());
+    EXPECT_EQ(axis->titleText().replace("<br>", " ").toStdString(), data.AxisTitle);
+    // The range reaches a little beyond the round scale that holds the values, so no marker is cut.
+    double lowest = data.Points[0].Y;
+    double highest = lowest;
+    for (const core::TChartPoint& point : data.Points) {
+      lowest = std::min(lowest, point.Y);
+      highest = std::max(highest, point.Y);
+    }
+    // (A fixed axis holds its range whatever the values.)
+    if (data.FixedAxis) {
+      lowest = data.AxisMin;
+      highest = data.AxisMax;
+    }
+    const double margin = (axis->max() - axis->min()) / 4;
+    EXPECT_LT(axis->min(), lowest);
+    EXPECT_GT(axis->min(), axis->tickAnchor() - margin);  // a little beyond the round start
+    EXPECT_GT(axis->max(), highest);
+    EXPECT_LE(axis->tickAnchor(), lowest);
   }
 }
 
@@ -124,6 +146,10 @@ TEST_F(ResultChartsTest, DiskPageShowsThePie) {
   EXPECT_EQ(series->slices()[0]->label(), "Used 88GB");
   EXPECT_EQ(series->slices()[1]->label(), "Free 12GB");
   EXPECT_EQ(series->slices()[1]->brush().color(), QColor(Qt::white));
+  // The labels are in the legend below the pie, whole at any width of its pane.
+  EXPECT_FALSE(series->slices()[0]->isLabelVisible());
+  EXPECT_TRUE(Charts.PieLegend()->text().contains("Used 88GB"));
+  EXPECT_TRUE(Charts.PieLegend()->text().contains("Free 12GB"));
   EXPECT_FALSE(Render(Charts).isNull());
 }
 
@@ -135,6 +161,154 @@ TEST_F(ResultChartsTest, SinglePointAndNoResults) {
   EXPECT_EQ(Charts.currentIndex(), core::ChartPageNoResults);
   EXPECT_TRUE(Charts.NoResultsLabel()->text().startsWith("There are no results to display for Job \"Job five\"\n\n"));
   EXPECT_FALSE(Render(Charts).isNull());
+}
+
+// Every text of a drawn chart can be read whole in the room its pane has now: value labels no
+// closer than their height, the axis title in lines no longer than the plot is high, time labels
+// no closer than they are wide, the legend with room for all its lines, and every point label
+// inside the plot and clear of its marker.
+void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
+  QChart* chart = pane.View()->chart();
+  const QRectF plot = chart->plotArea();
+  ASSERT_GT(plot.width(), 0);
+  auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  ASSERT_NE(values, nullptr);
+  const QFontMetricsF valueMetrics(values->labelsFont());
+  EXPECT_GE(values->tickInterval() / (values->max() - values->min()) * plot.height(), valueMetrics.height());
+  const QFontMetricsF titleMetrics(values->titleFont());
+  for (const QString& line : values->titleText().split("<br>"))
+    if (line.contains(' ')) {
+      EXPECT_LE(titleMetrics.horizontalAdvance(line), plot.height()) << line.toStdString();
+    }
+  auto* times = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
+  ASSERT_NE(times, nullptr);
+  const QStringList labels = times->categoriesLabels();
+  EXPECT_GE(labels.size(), 1);
+  const qreal pixelsPerMs = plot.width() / (times->max() - times->min());
+  const QFontMetricsF timeMetrics(times->labelsFont());
+  for (qsizetype i = 0; i < labels.size(); ++i) {
+    const qreal at = (times->endValue(labels[i]) - times->min()) * pixelsPerMs;
+    qreal widest = 0;
+    for (const QString& line : labels[i].split("<br>")) widest = std::max(widest, timeMetrics.horizontalAdvance(line));
+    EXPECT_GE(at - widest / 2, -8.0) << labels[i].toStdString();
+    EXPECT_LE(at + widest / 2, plot.width() + 8.0) << labels[i].toStdString();
+    if (i > 0) {
+      EXPECT_GE((times->endValue(labels[i]) - times->endValue(labels[i - 1])) * pixelsPerMs, widest);
+    }
+  }
+  QLabel* legend = pane.Legend();
+  EXPECT_TRUE(legend->text().contains(QString::fromStdString(data.SeriesTitle).toHtmlEscaped()));
+  EXPECT_GE(legend->height(), legend->heightForWidth(legend->width()));
+  const QList<QGraphicsSimpleTextItem*>& pointLabels = pane.PointLabels();
+  std::size_t labelled = 0;
+  for (const core::TChartPoint& point : data.Points) labelled += point.Label.empty() ? 0 : 1;
+  ASSERT_EQ(static_cast<std::size_t>(pointLabels.size()), labelled);
+  // Each label inside the plot, clear of its own marker; every marker inside the plot too.
+  QLineSeries* line = LineOf(chart);
+  ASSERT_NE(line, nullptr);
+  const qreal half = line->markerSize() / 2;
+  const QRectF inside = plot.adjusted(-0.5, -0.5, 0.5, 0.5);
+  qsizetype at = 0;
+  for (std::size_t i = 0; i < data.Points.size(); ++i) {
+    const QPointF p = chart->mapToPosition(line->points()[static_cast<qsizetype>(i)], line);
+    const QRectF marker(p.x() - half, p.y() - half, 2 * half, 2 * half);
+    EXPECT_TRUE(inside.contains(marker)) << i;
+    if (data.Points[i].Label.empty()) continue;
+    QGraphicsSimpleTextItem* label = pointLabels[at++];
+    EXPECT_EQ(label->text().toStdString(), data.Points[i].Label);
+    const QRectF box = label->mapRectToParent(label->boundingRect());
+    EXPECT_TRUE(inside.contains(box)) << data.Points[i].Label;
+    EXPECT_FALSE(box.intersects(marker.adjusted(0.5, 0.5, -0.5, -0.5))) << data.Points[i].Label;
+  }
+}
+
+struct SizeCase {
+  const char* Name;
+  QSize Size;
+};
+
+// The chart pane of the window at its default size from the settings, at 700 pixels and at 1280.
+const SizeCase kPaneSizes[] = {
+    {"default window", QSize(470, 190)}, {"700 pixels", QSize(560, 330)}, {"1280 pixels", QSize(1100, 400)}};
+
+TEST_F(ResultChartsTest, EveryTextIsWholeAtEverySize) {
+  for (const SizeCase& size : kPaneSizes) {
+    for (int32_t type : {1, 4, 6, 8, 9, 10}) {
+      SCOPED_TRACE(std::string(size.Name) + ", type " + std::to_string(type));
+      Charts.resize(size.Size);
+      const core::TChartData data = Plan(type, 8, Job, Rule);
+      Charts.ShowChart(data);
+      Render(Charts);
+      ExpectReadable(*Charts.Pane(data.Page), data);
+    }
+  }
+}
+
+TEST_F(ResultChartsTest, ResizingLaysTheTextsOutAgain) {
+  Charts.resize(kPaneSizes[2].Size);
+  const core::TChartData data = Plan(8, 48, Job, Rule);
+  Charts.ShowChart(data);
+  Render(Charts);
+  TResultChartPane& pane = *Charts.Pane(data.Page);
+  auto* times = qobject_cast<QCategoryAxis*>(pane.View()->chart()->axes(Qt::Horizontal).value(0));
+  const qsizetype wide = times->categoriesLabels().size();
+  for (const SizeCase& size : {kPaneSizes[1], kPaneSizes[0], kPaneSizes[2]}) {
+    SCOPED_TRACE(size.Name);
+    Charts.resize(size.Size);  // no new drawing
+    Render(Charts);
+    ExpectReadable(pane, data);
+  }
+  Charts.resize(kPaneSizes[0].Size);
+  Render(Charts);
+  EXPECT_LT(times->categoriesLabels().size(), wide);
+}
+
+TEST_F(ResultChartsTest, YesNoChartsShowRunsAsBandsInTheirColours) {
+  const core::TChartData data = Plan(1, 300, Job, Rule);
+  Charts.ShowChart(data);
+  Render(Charts);
+  QChart* chart = Charts.ChartView(data.Page)->chart();
+  QList<QColor> bands;
+  for (QAbstractSeries* series : chart->series())
+    if (series->type() == QAbstractSeries::SeriesTypeArea) bands << static_cast<QAreaSeries*>(series)->brush().color();
+  EXPECT_EQ(bands, (QList<QColor>{QColor(93, 200, 96), QColor(250, 107, 137)}));
+  // No line through values between the answers.
+  EXPECT_EQ(LineOf(chart)->pen().style(), Qt::NoPen);
+  // Too many for a marker each: the failures keep theirs, in the failure colour.
+  QScatterSeries* marks = nullptr;
+  for (QAbstractSeries* series : chart->series())
+    if (series->type() == QAbstractSeries::SeriesTypeScatter) marks = static_cast<QScatterSeries*>(series);
+  ASSERT_NE(marks, nullptr);
+  std::size_t failures = 0;
+  for (const core::TChartPoint& point : data.Points) failures += point.Y == 0.0 ? 1 : 0;
+  ASSERT_EQ(static_cast<std::size_t>(marks->count()), failures);
+  for (int i = 0; i < marks->count(); ++i) {
+    EXPECT_EQ(marks->points()[i].y(), 0.0);
+    EXPECT_EQ(marks->pointConfiguration(i).value(QXYSeries::PointConfiguration::Color).value<QColor>(),
+              QColor(250, 107, 137));
+  }
+  // The value axis shows its two answers only.
+  auto* values = qobject_cast<QValueAxis*>(chart->axes(Qt::Vertical).value(0));
+  EXPECT_EQ(values->tickInterval(), 1.0);
+}
+
+TEST_F(ResultChartsTest, AnotherJobOrRangeTakesTheDrawingAwayUntilItsOwnComes) {
+  Charts.ExpectDrawing(5, 3);
+  const core::TChartData data = Plan(6, 3, Job, Rule);
+  Charts.ShowChart(data);
+  TResultChartPane& pane = *Charts.Pane(data.Page);
+  Charts.ExpectDrawing(5, 3);  // a redraw of the same: the drawing stays until the new one comes
+  EXPECT_FALSE(pane.View()->chart()->series().isEmpty());
+  EXPECT_FALSE(pane.Legend()->text().isEmpty());
+  Charts.ExpectDrawing(5, 7);
+  EXPECT_TRUE(pane.View()->chart()->series().isEmpty());
+  EXPECT_TRUE(pane.Legend()->text().isEmpty());
+  EXPECT_TRUE(pane.PointLabels().isEmpty());
+  EXPECT_TRUE(Charts.PieView()->chart()->series().isEmpty());
+  EXPECT_TRUE(Charts.PieLegend()->text().isEmpty());
+  Charts.ShowChart(data);
+  Charts.ExpectDrawing(6, 7);  // another job
+  EXPECT_TRUE(pane.View()->chart()->series().isEmpty());
 }
 
 TEST(GraphRangeBar, OneButtonPushedAtATime) {
