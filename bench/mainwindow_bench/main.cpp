@@ -18,6 +18,7 @@
 #include "bench/mainwindow_bench/BenchWindow.h"
 #include "bench/mainwindow_bench/ChartBench.h"
 #include "bench/mainwindow_bench/DialogScreenshots.h"
+#include "bench/mainwindow_bench/LayoutScreenshots.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
 #include "console/model/DateTime.h"
@@ -173,6 +174,8 @@ int RunScreenshots(const QString& target) {
   bench::WaitForCharts(*window);
   save(QStringLiteral("chart-100000-results"));
   bench::SaveDialogScreenshots(*window, pictures);
+  window.reset();
+  bench::SaveLayoutScreenshots(pictures);
   std::printf("screenshots written to %s\n", target.toLocal8Bit().constData());
   return 0;
 }
