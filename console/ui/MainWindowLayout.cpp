@@ -55,9 +55,10 @@ int TfrmMain::LogTimeTextNeeds() const {
   for (const model::TDateTime time : kWideTimes) {
     widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(AdminCore->LogList().TimeTextOf(time))));
   }
-  // The row image beside the text, and the cell's margins on both sides and between them.
+  // The row image (of the log's image list) beside the text, and the cell's margins on both sides
+  // and between them.
   const int margin = lvLog->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvLog) + 1;
-  return widest + lvLog->iconSize().width() + 4 * margin;
+  return widest + SmallImages.Size() + 4 * margin;
 }
 
 int TfrmMain::ColumnTextNeeds(const QTreeView& list, int column) const {
