@@ -31,7 +31,7 @@ model::THLJob NewJob(const std::string& name, int32_t type, bool selected) {
   return job;
 }
 
-std::unique_ptr<ui::TfrmMain> StartWindow(testing::ScriptedPrompts& prompts) {
+std::unique_ptr<ui::TfrmMain> StartWindow(testing::ScriptedPrompts& prompts, TStartSize size) {
   core::TAdminCoreOptions options;
   options.ThisComputerName = "OTHERPC";
   options.AgentPort = "1";  // no agent answers: the refresh timer is stopped below, runs fail fast
@@ -43,7 +43,7 @@ std::unique_ptr<ui::TfrmMain> StartWindow(testing::ScriptedPrompts& prompts) {
   for (int i = 0; i < 3000 && !window->Core().LoggedIn; ++i) QTest::qWait(10);
   if (!window->Core().LoggedIn) throw std::runtime_error("the start-up did not log in");
   window->Core().tmrRefreshJobs.stop();
-  window->resize(1280, 860);
+  if (size == TStartSize::Benchmark) window->resize(1280, 860);
   QTest::qWait(50);
   return window;
 }

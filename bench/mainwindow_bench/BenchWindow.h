@@ -13,7 +13,9 @@ namespace harlune::bench {
 
 void AddUserAndAgent(model::TDBInterface& db);
 model::THLJob NewJob(const std::string& name, int32_t type, bool selected);
-// Shown, logged in, the refresh timer stopped, 1280 by 860 pixels.
-std::unique_ptr<ui::TfrmMain> StartWindow(testing::ScriptedPrompts& prompts);
+// Shown, logged in, the refresh timer stopped, 1280 by 860 pixels (or, asked so, at the size and
+// place the settings file holds, as a user's console starts).
+enum class TStartSize { Benchmark, AsStored };
+std::unique_ptr<ui::TfrmMain> StartWindow(testing::ScriptedPrompts& prompts, TStartSize size = TStartSize::Benchmark);
 
 }  // namespace harlune::bench

@@ -19,6 +19,7 @@
 #include "bench/mainwindow_bench/ChartBench.h"
 #include "bench/mainwindow_bench/ChartScreenshots.h"
 #include "bench/mainwindow_bench/DialogScreenshots.h"
+#include "bench/mainwindow_bench/LayoutScreenshots.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
 #include "console/model/DateTime.h"
@@ -180,6 +181,8 @@ int RunScreenshots(const QString& target) {
   save(QStringLiteral("chart-100000-results"));
   bench::SaveChartSizePictures(*window, pictures);
   bench::SaveDialogScreenshots(*window, pictures);
+  window.reset();
+  bench::SaveLayoutScreenshots(pictures);
   std::printf("screenshots written to %s\n", target.toLocal8Bit().constData());
   return 0;
 }

@@ -307,6 +307,9 @@ class TAdminCore : public QObject {
   std::map<TActionSerial, std::string> ActionsUnderWay;  // sent, answer awaited: their captions
 
   bool ErrorBoxOpen = false;
+  // The window was laid out with the stored layout; only then does the closing store it, so a
+  // start-up that ended before never overwrites what another start left.
+  bool LayoutRestored = false;
   bool ClosingStarted = false;
   bool ClosingDone = false;
   bool JobWaitLogged = false;

@@ -80,7 +80,7 @@ void TAdminCore::ShowClosingWait() {
 void TAdminCore::FinishClosing() {
   ClosingDone = true;
   tmrRefreshJobs.stop();
-  Guarded([this] { View.SaveLayout(); });
+  if (LayoutRestored) Guarded([this] { View.SaveLayout(); });
   Listener.reset();
   emit Closed();
   View.CloseWindow();

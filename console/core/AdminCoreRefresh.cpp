@@ -43,8 +43,12 @@ void TAdminCore::RefreshJobs() {
   tmrRefreshJobs.stop();
   TAtExit restart([this] { tmrRefreshJobs.start(); });
   const model::THLJobList& jobs = DBInterface->JobList;
-  // the awaiting marks live only in the cache
-  if (jobs.FindFirst([](const model::THLJob& job) { return job.Running == 1; }) != nullptr) return;
+  // the awaiting marks live only in the cache; a deleted job has left it already, so the gauge
+  // follows the delete all the same
+  if (jobs.FindFirst([](const model::THLJob& job) { return job.Running == 1; }) != nullptr) {
+    View.UpdateJobsOKLabel();
+    return;
+  }
   DBInterface->LoadJobs();
   FilterJobs(DBInterface->JobList, FilterText, FilteredJobs);
   View.DisplayJobsFromFilter();

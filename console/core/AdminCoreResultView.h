@@ -8,7 +8,11 @@ namespace harlune::core {
 class TCoreResultView final : public TJobResultView {
  public:
   TCoreResultView(TAdminCore& core, IAdminView& view) : Core(core), View(view) {}
-  void AddJobsToListView(const model::THLJob& job) override { View.AddJobsToListView(job); }
+  // The gauge follows the job's last result at once, not at the next reload.
+  void AddJobsToListView(const model::THLJob& job) override {
+    View.AddJobsToListView(job);
+    View.UpdateJobsOKLabel();
+  }
   void DisplayAlarms() override { View.DisplayAlarms(); }
   void DrawResultsGraphs(int32_t jobId) override { View.DrawResultsGraphs(jobId); }
   void ResultStored(const model::THLResult& result) override { View.ResultStored(result); }

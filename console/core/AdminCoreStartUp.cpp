@@ -122,9 +122,13 @@ bool TAdminCore::RunDatabaseWizardRoad(bool locationWasEmpty) {
   bool createNew = false;
   if (!Prompts.RunDatabaseWizard(createNew)) {
     if (locationWasEmpty) {
+      // Cleared already unless another console set it meanwhile: then it is cleared in the file.
+      // An empty location is not written again, so the file keeps every other byte.
       Settings->ReadSettings();
-      Settings->FirebirdDBLocation.clear();
-      Settings->WriteSettings();
+      if (!Settings->FirebirdDBLocation.empty()) {
+        Settings->FirebirdDBLocation.clear();
+        Settings->WriteSettings();
+      }
     }
     Close();
     return false;
@@ -160,6 +164,7 @@ void TAdminCore::RestoreLayout() {
   SelectedFilterId = Settings->LastSelectedFilter;
   GraphRange = Settings->GraphHist;
   View.RestoreLayout();
+  LayoutRestored = true;
 }
 
 void TAdminCore::LoadAndShowLists() {

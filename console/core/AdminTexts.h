@@ -21,6 +21,10 @@ inline constexpr std::string_view kFirstRun =
     "First time run detected.\r\rPlease enter the Admin user details in the following screen.";
 inline constexpr std::string_view kDefaultJobName = "Check Space on My C Drive";
 inline constexpr std::string_view kShuttingDown = "Shutting down, waiting for threads to finish...";
+inline constexpr std::string_view kOpenAddressCaption = "Unable to open the web page";
+inline std::string UnableToOpenAddress(std::string_view address) {
+  return "No web browser could be started to open\r\r" + std::string(address);
+}
 inline constexpr std::string_view kGetAgentInfo = "Get Agent Info";  // a version request's caption
 
 inline std::string Quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }

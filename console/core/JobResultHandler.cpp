@@ -85,7 +85,14 @@ void TJobResultHandler::RaiseAlarm(int32_t jobId, const std::string& info) {
     index = DB.AlarmList.Add(std::move(alarm));
   }
   try {
-    DB.AddAlarm(stored);
+    // The listed alarm carries the time it was raised and its row's Id, so it shows its time and
+    // can be cleared before the next reload.
+    const model::THLAlarm raised = DB.AddAlarm(stored);
+    std::lock_guard lock(DB.Lock);
+    model::THLAlarm& listed = DB.AlarmList.GetItem(index);
+    listed.Id = raised.Id;
+    listed.AlarmDateTime = raised.AlarmDateTime;
+    listed.HasBeenRead = raised.HasBeenRead;
   } catch (...) {
     std::lock_guard lock(DB.Lock);
     DB.AlarmList.Delete(index);

@@ -60,6 +60,8 @@ class TLogList : public QAbstractTableModel {
   int Count() const { return static_cast<int>(Lines.size()); }
   const TLogLine& Line(int index) const { return Lines.at(static_cast<std::size_t>(index)); }
   const TLogLine& Newest() const { return Lines.back(); }
+  // The time text a line added at that time gets.
+  std::string TimeTextOf(model::TDateTime time) const { return model::TimeToStr(time, TimeText.Format); }
 
   int rowCount(const QModelIndex& parent = QModelIndex()) const override;
   int columnCount(const QModelIndex& parent = QModelIndex()) const override;

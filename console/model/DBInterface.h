@@ -118,7 +118,9 @@ class TDBInterface {
   std::string GetAgentName(int32_t id);  // "Unknown" when no agent has the Id
 
   // Alarms and alarm rules, deleted softly.
-  void AddAlarm(const THLAlarm& alarm);  // stamped with Clock(), HasBeenRead "F"
+  // Stamped with Clock() and HasBeenRead "F"; returns the row as stored, with the Id it was given
+  // (the newest alarm row of its job).
+  THLAlarm AddAlarm(const THLAlarm& alarm);
   bool AlarmExistsForJob(int32_t jobId);
   void DeleteAlarm(int32_t id);
   void LoadAlarms();  // newest first

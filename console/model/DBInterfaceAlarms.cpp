@@ -88,11 +88,17 @@ const std::string& TDBInterface::AlarmRuleFileAgeColumn() {
   return FileAgeColumn;
 }
 
-void TDBInterface::AddAlarm(const THLAlarm& alarm) {
+THLAlarm TDBInterface::AddAlarm(const THLAlarm& alarm) {
+  const std::lock_guard guard(Lock);
   THLAlarm raised = alarm;
   raised.AlarmDateTime = Clock();
   raised.HasBeenRead = false;
   RunChange(AlarmFields().InsertSql(), [&](database::Query& query) { AlarmFields().SetInsertParams(query, raised); });
+  // The insert does not report the Id its trigger gave. Answers raise at most one alarm per job,
+  // so the job's newest row is this one.
+  RunRead("SELECT MAX(Id) FROM HLAlarms WHERE JobId = " + std::to_string(raised.JobId), {},
+          [&](const database::Query& query) { raised.Id = query.Field(0).AsInt32(); });
+  return raised;
 }
 
 bool TDBInterface::AlarmExistsForJob(int32_t jobId) {

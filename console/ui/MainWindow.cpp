@@ -1,6 +1,7 @@
 #include "console/ui/MainWindow.h"
 
 #include <QApplication>
+#include <QChartView>
 #include <QCloseEvent>
 #include <QHeaderView>
 #include <QMenuBar>
@@ -19,6 +20,8 @@ namespace harlune::ui {
 namespace {
 
 constexpr int kChartPaneMinimumHeight = 260;
+// Narrower than this the pie of the disk page and its labels cannot be read.
+constexpr int kPiePaneMinimumWidth = 150;
 
 QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns, bool multiSelect) {
   auto* list = new QTreeWidget(parent);
@@ -105,7 +108,14 @@ void TfrmMain::BuildWindow() {
   LogProxy = new TImageListProxyModel(SmallImages, this);
   LogProxy->setSourceModel(&AdminCore->LogList());
   lvLog->setModel(LogProxy);
+  // The log's pane always holds a whole time and as much of a line's text as of its caption; the
+  // window is never narrower than that beside the charts.
+  lvLog->ensurePolished();
+  lvLog->setMinimumWidth(LogTimeTextNeeds() +
+                         lvLog->fontMetrics().horizontalAdvance(
+                             AdminCore->LogList().headerData(core::TLogList::DetailsColumn, Qt::Horizontal).toString()));
   connect(&AdminCore->LogList(), &core::TLogList::NewestLineAdded, lvLog, [this](int row) {
+    FitLogColumns(row);
     const QModelIndex last = LogProxy->index(row, 0);
     lvLog->scrollTo(last);
     lvLog->setCurrentIndex(last);
@@ -133,6 +143,11 @@ void TfrmMain::BuildWindow() {
   psVertical->setStretchFactor(0, 1);
   psVertical->setStretchFactor(1, 1);
   setCentralWidget(psVertical);
+  // The stored positions are the sizes of the filter pane, the log, the lists and the disk page's pie.
+  StoredSplitters = {new TStoredSplitter(*psFilter, core::TMeasuredPane::First),
+                     new TStoredSplitter(*psHorizontal, core::TMeasuredPane::First),
+                     new TStoredSplitter(*psVertical, core::TMeasuredPane::First),
+                     new TStoredSplitter(*nbGraph->DiskSplitter(), core::TMeasuredPane::Second)};
 
   lblJobsOK = new TOkGaugeLabel(this);
   statusBar()->addWidget(lblJobsOK);
@@ -196,6 +211,8 @@ void TfrmMain::BuildLists() {
 
 void TfrmMain::BuildCharts() {
   nbGraph = new TResultCharts;
+  nbGraph->DiskSplitter()->setChildrenCollapsible(false);
+  nbGraph->PieView()->setMinimumWidth(kPiePaneMinimumWidth);
   tbGraph = new TGraphRangeBar;
 }
 

@@ -33,6 +33,7 @@
 #include "console/ui/OkGaugeWidget.h"
 #include "console/ui/ResultCharts.h"
 #include "console/ui/Ribbon.h"
+#include "console/ui/StoredSplitter.h"
 
 class QMenuBar;
 
@@ -233,6 +234,18 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void UpgradeOnceRightsHold(int32_t kind, const model::THLAgent& agent, const std::string& userName,
                              const std::string& password);
 
+  // ---- Layout (MainWindowLayout.cpp) ----
+  struct TColumnSetting;
+  struct TSplitterSetting;
+  std::vector<TColumnSetting> ColumnSettings() const;
+  std::vector<TSplitterSetting> SplitterSettings() const;
+  // The width a list column needs: its caption; a log column also the texts it holds, and the
+  // time column any time of day a line may carry.
+  int ColumnTextNeeds(const QTreeView& list, int column) const;
+  int LogTimeTextNeeds() const;
+  // Widens the log's columns where that row's texts need more.
+  void FitLogColumns(int row);
+
   // Runs work with the refresh timer paused and the hourglass cursor; errors go to the core.
   void Busy(bool pauseRefresh, const std::function<void()>& work);
 
@@ -280,6 +293,9 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   TGraphRangeBar* tbGraph = nullptr;
   TOkGaugeLabel* lblJobsOK = nullptr;
   std::array<QLabel*, 4> StatusPanels{};
+  // psFilter, psHorizontal, psVertical and the disk page's splitter with their stored positions;
+  // owned by their splitters.
+  std::array<TStoredSplitter*, 4> StoredSplitters{};
 };
 
 }  // namespace harlune::ui

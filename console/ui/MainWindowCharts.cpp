@@ -22,7 +22,10 @@ core::TResultChartLoader& TfrmMain::ChartLoader() {
           db->Connect();
           return db;
         },
-        [this](const core::TChartRequest&, const core::TGraphPlan& plan) { ShowResultChart(plan); },
+        [this](const core::TChartRequest& request, const core::TGraphPlan& plan) {
+          // A job deleted while its drawing was made is drawn no more.
+          if (AdminCore->JobType(request.JobId) != 0) ShowResultChart(plan);
+        },
         [this](const std::string& message) { AdminCore->ShowException(std::runtime_error(message)); });
   }
   return *ResultChartLoader;

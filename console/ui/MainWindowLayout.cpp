@@ -1,50 +1,81 @@
 // The window's place, splitters, column widths, chart range and last filter in the settings file.
-#include <QSplitter>
+#include <QHeaderView>
+#include <QStyle>
 
+#include <algorithm>
 #include <vector>
 
+#include "console/core/WindowLayout.h"
 #include "console/ui/MainWindow.h"
 
 namespace harlune::ui {
 
 namespace {
 
-struct TColumnSetting {
-  int32_t& Width;
+using B = model::THLAdminCB;
+
+// Times of day whose texts are the widest the log shows, in a 24-hour and a 12-hour format.
+constexpr model::TDateTime kWideTimes[] = {23.0 / 24 + 59.0 / 1440 + 59.0 / 86400, 12.0 / 24 + 59.0 / 1440 + 59.0 / 86400};
+
+}  // namespace
+
+struct TfrmMain::TColumnSetting {
+  int32_t B::*Width;
   QTreeView* List;
   int Column;
 };
 
-struct TSplitterSetting {
-  int32_t& Position;
-  QSplitter* Splitter;
+struct TfrmMain::TSplitterSetting {
+  int32_t B::*Position;
+  TStoredSplitter* Splitter;
 };
 
-void SetFirstPane(QSplitter* splitter, int32_t position) {
-  QList<int> sizes = splitter->sizes();
-  if (sizes.size() < 2) return;
-  const int total = std::max(sizes[0] + sizes[1], position + 1);
-  sizes[0] = position;
-  sizes[1] = total - position;
-  splitter->setSizes(sizes);
+std::vector<TfrmMain::TColumnSetting> TfrmMain::ColumnSettings() const {
+  return {{&B::lvJobsCWJobName, lvJobs, 0},       {&B::lvJobsCWJobType, lvJobs, 1},
+          {&B::lvJobsCWFrequency, lvJobs, 2},     {&B::lvJobsCWLastRun, lvJobs, 3},
+          {&B::lvJobsCWNextRun, lvJobs, 4},       {&B::lvJobsCWAssignedTo, lvJobs, 5},
+          {&B::lvLogCWTime, lvLog, 0},            {&B::lvLogCWDetails, lvLog, 1},
+          {&B::lvAgentsCWAgentName, lvAgents, 0}, {&B::lvAgentsCWKnownAs, lvAgents, 1},
+          {&B::lvAgentsCWVersion, lvAgents, 2},   {&B::lvAgentsCWLogging, lvAgents, 3},
+          {&B::lvAlarmRulesCWJobName, lvAlarmRules, 0}, {&B::lvAlarmsCWGenerated, lvAlarms, 0},
+          {&B::lvAlarmsCWJob, lvAlarms, 1},       {&B::lvUsersCWLogin, lvUsers, 0},
+          {&B::lvUsersCWName, lvUsers, 1},        {&B::lvUsersCWEmail, lvUsers, 2}};
 }
 
-}  // namespace
-
-static std::vector<TColumnSetting> ColumnSettings(model::THLAdminCB& s, QTreeView* jobs, QTreeView* log, QTreeView* agents,
-                                           QTreeView* rules, QTreeView* alarms, QTreeView* users) {
-  return {{s.lvJobsCWJobName, jobs, 0},       {s.lvJobsCWJobType, jobs, 1},     {s.lvJobsCWFrequency, jobs, 2},
-          {s.lvJobsCWLastRun, jobs, 3},       {s.lvJobsCWNextRun, jobs, 4},     {s.lvJobsCWAssignedTo, jobs, 5},
-          {s.lvLogCWTime, log, 0},            {s.lvLogCWDetails, log, 1},       {s.lvAgentsCWAgentName, agents, 0},
-          {s.lvAgentsCWKnownAs, agents, 1},   {s.lvAgentsCWVersion, agents, 2}, {s.lvAgentsCWLogging, agents, 3},
-          {s.lvAlarmRulesCWJobName, rules, 0}, {s.lvAlarmsCWGenerated, alarms, 0}, {s.lvAlarmsCWJob, alarms, 1},
-          {s.lvUsersCWLogin, users, 0},       {s.lvUsersCWName, users, 1},      {s.lvUsersCWEmail, users, 2}};
+std::vector<TfrmMain::TSplitterSetting> TfrmMain::SplitterSettings() const {
+  return {{&B::SplitBarFilterPos, StoredSplitters[0]},
+          {&B::SplitBarHPos, StoredSplitters[1]},
+          {&B::SplitBarVPos, StoredSplitters[2]},
+          {&B::SplitDiskFreePos, StoredSplitters[3]}};
 }
 
-static std::vector<TSplitterSetting> SplitterSettings(model::THLAdminCB& s, QSplitter* filter, QSplitter* horizontal,
-                                                    QSplitter* vertical, QSplitter* diskFree) {
-  return {{s.SplitBarFilterPos, filter}, {s.SplitBarHPos, horizontal}, {s.SplitBarVPos, vertical},
-          {s.SplitDiskFreePos, diskFree}};
+int TfrmMain::LogTimeTextNeeds() const {
+  const QFontMetrics metrics = lvLog->fontMetrics();
+  int widest = 0;
+  for (const model::TDateTime time : kWideTimes) {
+    widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(AdminCore->LogList().TimeTextOf(time))));
+  }
+  // The row image (of the log's image list) beside the text, and the cell's margins on both sides
+  // and between them.
+  const int margin = lvLog->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvLog) + 1;
+  return widest + SmallImages.Size() + 4 * margin;
+}
+
+int TfrmMain::ColumnTextNeeds(const QTreeView& list, int column) const {
+  const int caption = list.header()->sectionSizeHint(column);
+  if (&list != lvLog) return caption;  // a list's columns come back as the user left them, never collapsed
+  // The log's lines: what the delegate asks for the rows it holds (public only on the item
+  // view's own face), and any time of day.
+  const QAbstractItemView& rows = list;
+  const int needs = std::max(caption, rows.sizeHintForColumn(column));
+  return column == core::TLogList::TimeColumn ? std::max(needs, LogTimeTextNeeds()) : needs;
+}
+
+void TfrmMain::FitLogColumns(int row) {
+  for (const int column : {static_cast<int>(core::TLogList::TimeColumn), static_cast<int>(core::TLogList::DetailsColumn)}) {
+    const int needs = lvLog->sizeHintForIndex(LogProxy->index(row, column)).width();
+    if (needs > lvLog->columnWidth(column)) lvLog->setColumnWidth(column, needs);
+  }
 }
 
 void TfrmMain::RestoreLayout() {
@@ -55,29 +86,30 @@ void TfrmMain::RestoreLayout() {
   AdminCore->GraphRange = settings.GraphHist;
   AdminCore->SelectedFilterId = settings.LastSelectedFilter;
   BindJobModels();
-  for (const TColumnSetting& column : ColumnSettings(settings, lvJobs, lvLog, lvAgents, lvAlarmRules, lvAlarms, lvUsers)) {
-    column.List->setColumnWidth(column.Column, column.Width);
+  const model::THLAdminCB defaults;
+  for (const TColumnSetting& column : ColumnSettings()) {
+    column.List->setColumnWidth(column.Column,
+                                core::RestoredColumnWidth(settings.*column.Width, defaults.*column.Width,
+                                                          ColumnTextNeeds(*column.List, column.Column)));
   }
-  const std::vector<TSplitterSetting> splitters =
-      SplitterSettings(settings, psFilter, psHorizontal, psVertical, nbGraph->DiskSplitter());
-  for (const TSplitterSetting& splitter : splitters) SetFirstPane(splitter.Splitter, splitter.Position);
+  for (const TSplitterSetting& splitter : SplitterSettings()) {
+    splitter.Splitter->Restore(settings.*splitter.Position, defaults.*splitter.Position);
+  }
 }
 
 void TfrmMain::SaveLayout() {
   model::THLAdminCB& settings = *AdminCore->Settings;
   settings.ReadSettings();
-  const std::vector<TSplitterSetting> splitters =
-      SplitterSettings(settings, psFilter, psHorizontal, psVertical, nbGraph->DiskSplitter());
-  for (const TSplitterSetting& splitter : splitters) splitter.Position = splitter.Splitter->sizes().value(0);
+  for (const TSplitterSetting& splitter : SplitterSettings()) {
+    settings.*splitter.Position = splitter.Splitter->Saved(settings.*splitter.Position);
+  }
   // The corner of the frame, as move() takes it back, so the window does not creep down by its
   // title bar at every start.
   settings.FormHeight = height();
   settings.FormLeft = x();
   settings.FormTop = y();
   settings.FormWidth = width();
-  for (const TColumnSetting& column : ColumnSettings(settings, lvJobs, lvLog, lvAgents, lvAlarmRules, lvAlarms, lvUsers)) {
-    column.Width = column.List->columnWidth(column.Column);
-  }
+  for (const TColumnSetting& column : ColumnSettings()) settings.*column.Width = column.List->columnWidth(column.Column);
   settings.LastSelectedFilter = AdminCore->SelectedFilterId;
   settings.GraphHist = AdminCore->GraphRange;
   settings.WriteSettings();

@@ -21,7 +21,12 @@ constexpr const char* kAdminPCsAddThemselves =
 }  // namespace
 
 void TfrmMain::SetProgramDialogs() {
-  ActionDialogs.OpenUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+  // Without a browser nothing would show: the user is told which address could not be opened.
+  ActionDialogs.OpenUrl = [this](const QUrl& url) {
+    if (QDesktopServices::openUrl(url)) return;
+    Prompts->ShowError(std::string(core::text::kOpenAddressCaption),
+                       core::text::UnableToOpenAddress(url.toString().toStdString()));
+  };
   ActionDialogs.About = [this] {
     TfrmGSAbout dialog(this, ActionDialogs.OpenUrl);
     dialog.Execute(kProductName, std::string(core::text::kConsoleVersion), ContactEmail, CopyrightLine);

@@ -94,6 +94,27 @@ TEST_F(ResultPathTest, DiskSpaceStoresBothSizesAndNamesTheGigabytesLeft) {
   EXPECT_FALSE(CachedJob(id).LastResultSuccess);
 }
 
+TEST_F(ResultPathTest, AJustRaisedAlarmIsListedWithItsTimeAndTheIdOfItsRow) {
+  // A second job's alarm, raised before, so the new row's Id is not simply the first one.
+  const int32_t earlier = AddJobOfType(8);
+  AddRule(earlier, &L::MaxCPUUseage, 50);
+  Handle(Answer(earlier, 8, &R::CPUUseage, 80));
+  now_ += kMinute;
+  const int32_t id = AddJobOfType(6);
+  AddRule(id, &L::MinDiskSpace, 10);
+  Handle(Answer(id, 6, &R::DiskFree, 9000));
+  ASSERT_EQ(db_->AlarmList.Count(), 2);
+  const model::THLAlarm& listed = db_->AlarmList.GetItem(1);
+  EXPECT_EQ(listed.JobId, id);
+  EXPECT_EQ(std::to_string(listed.Id), raw_->Single("SELECT Id FROM HLAlarms WHERE JobId = " + std::to_string(id)));
+  EXPECT_NE(listed.Id, db_->AlarmList.GetItem(0).Id);
+  EXPECT_NEAR(listed.AlarmDateTime, now_, kSecond);
+  EXPECT_NE(model::DateTimeToFriendlyStr(listed.AlarmDateTime), "------");
+  // It can be cleared at once: its row goes.
+  db_->DeleteAlarm(listed.Id);
+  EXPECT_EQ(Count("HLAlarms", "Deleted = 'F'"), 1);
+}
+
 TEST_F(ResultPathTest, ASecondTrippingAnswerRaisesNoSecondAlarmButStillFails) {
   const int32_t id = AddJobOfType(8);
   AddRule(id, &L::MaxCPUUseage, 50);

@@ -13,6 +13,7 @@
 
 #include "console/core/DefaultAlarmRule.h"
 #include "console/core/LogList.h"
+#include "console/core/OkGauge.h"
 #include "tests/core/CoreFixture.h"
 
 namespace harlune::testing {
@@ -145,6 +146,33 @@ TEST_F(JobRoadTest, OneJobOfEachTypeTravelsToTheAgentAndBack) {
   // Answered jobs are not due again before their next run.
   RunPass();
   for (const Case& c : cases) EXPECT_EQ(LogCount(c.job.Name), 2) << c.job.Name;
+}
+
+TEST_F(JobRoadTest, TheGaugeFollowsEveryStoredAnswerAndEveryDeletedJobAtOnce) {
+  StartAgent();
+  model::THLJob disk = NewJob("disk", 6);
+  disk.DiskDriveI = 3;
+  disk.Selected = true;
+  model::THLJob uptime = NewJob("uptime", 10);
+  uptime.Selected = true;
+  StartWithJobs({disk, uptime}, [](model::THLAlarmRule& rule) {
+    rule.MinDiskSpace = 1000000;  // more than this machine has: the disk job fails
+    rule.MaxUptime = 100000;
+  });
+  // What the gauge shows: the share of the cached jobs at its last redraw.
+  double shown = -1;
+  view_.OnGaugeUpdate = [&] { shown = core::JobsOKPercentage(Db().JobList); };
+  RunPass();
+  ASSERT_TRUE(AwaitAnswer("disk"));
+  ASSERT_TRUE(AwaitAnswer("uptime"));
+  EXPECT_DOUBLE_EQ(shown, 50.0);
+
+  // A job deleted while another awaits its answer: the job list waits for its reload, the gauge
+  // does not.
+  CachedJob("uptime").Running = 1;
+  core_->DeleteJob(Db().GetJobIdByName("disk"));
+  EXPECT_DOUBLE_EQ(shown, 100.0);
+  CachedJob("uptime").Running = 0;
 }
 
 TEST_F(JobRoadTest, AMissingValueStoresNothingButMovesTheNextRunOn) {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <memory>
+#include <sstream>
+
 #include "console/core/AdminTexts.h"
 #include "console/model/DatabaseInUse.h"
 #include "platform/system/IniFile.h"
@@ -260,6 +264,83 @@ TEST_F(StartUpTest, ASecondActivationRunsNothing) {
   const int logins = prompts_.LoginDialogs;
   core_->FormActivate();
   EXPECT_EQ(prompts_.LoginDialogs, logins);
+}
+
+}  // namespace
+}  // namespace harlune::testing
+
+namespace harlune::testing {
+namespace {
+
+std::string SettingsFileBytes() {
+  std::ifstream in(model::THLAdminCB::SettingsFile(), std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A settings file as a console left it: a layout of the user's beside the database location.
+void WriteUsersLayout(const std::string& location) {
+  model::THLAdminCB settings;
+  settings.ReadSettings();
+  settings.FirebirdDBLocation = location;
+  settings.lvJobsCWJobName = 260;
+  settings.lvJobsCWAssignedTo = 90;
+  settings.LastSelectedFilter = 4;
+  settings.SplitDiskFreePos = 236;
+  settings.FormWidth = 1280;
+  settings.WriteSettings();
+}
+
+class EarlyEndTest : public StartUpTest {};
+
+TEST_F(EarlyEndTest, AStartUpThatEndsBeforeTheWindowIsLaidOutLeavesTheSettingsFileByteForByte) {
+  const std::string live = console_->Folder().Location();
+  const struct {
+    const char* Case;
+    std::string Location;  // in the file before the start
+    bool HoldDatabase;     // another program has the database open
+    bool WizardConfirms;
+    bool SettingsConfirms;
+  } cases[] = {
+      {"database in use", live, true, true, true},
+      {"wizard cancelled on a first start", "", false, false, true},
+      {"connection failed, wizard cancelled", live + "missing/", false, false, true},
+      {"wizard confirmed, settings dialog cancelled, no location", "", false, true, false},
+  };
+  for (const auto& c : cases) {
+    WriteUsersLayout(c.Location);
+    const std::string before = SettingsFileBytes();
+    std::unique_ptr<OtherProgram> holder;
+    if (c.HoldDatabase) {
+      holder = std::make_unique<OtherProgram>(std::vector<std::string>{"hold", live + "HARLUNE.FDB"});
+      ASSERT_EQ(holder->ReadLine(), "attached") << c.Case;
+    }
+    view_ = RecordingView();
+    prompts_.WizardConfirms = c.WizardConfirms;
+    prompts_.SettingsConfirms = c.SettingsConfirms;
+    prompts_.DialogLocation = "";
+    StartCore();
+    ASSERT_TRUE(ProcessUntil([this] { return core_->CloseCompleted(); })) << c.Case;
+    EXPECT_FALSE(core_->LoggedIn) << c.Case;
+    EXPECT_EQ(view_.LayoutRestores, 0) << c.Case;
+    EXPECT_EQ(view_.LayoutSaves, 0) << c.Case;
+    EXPECT_EQ(SettingsFileBytes(), before) << c.Case;
+    core_.reset();
+  }
+}
+
+TEST_F(EarlyEndTest, AConsoleThatShowedItsLayoutSavesItAtClosingEvenWithoutALogin) {
+  for (const bool login : {true, false}) {
+    view_ = RecordingView();
+    prompts_.LoginConfirms = login;
+    StartCore();
+    if (login) core_->Close();
+    ASSERT_TRUE(ProcessUntil([this] { return core_->CloseCompleted(); })) << login;
+    EXPECT_EQ(view_.LayoutRestores, 1) << login;
+    EXPECT_EQ(view_.LayoutSaves, 1) << login;
+    core_.reset();
+  }
 }
 
 }  // namespace

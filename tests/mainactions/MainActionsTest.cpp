@@ -172,6 +172,19 @@ TEST_F(MainActionsTest, DeleteJobAsksAndOnYesFlagsTheJobWithItsRulesAndAlarms) {
   EXPECT_EQ(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());
 }
 
+TEST_F(MainActionsTest, ADeletedJobLeavesNoTextAboutItInTheChartArea) {
+  const std::string name = "File Check";  // no results: its charts say so, naming it
+  SelectJobRow(name);
+  WaitForCharts();
+  const QLabel* label = Window().Charts()->NoResultsLabel();
+  ASSERT_TRUE(label->text().contains(QString::fromStdString("\"" + name + "\"")));
+  boxes_.AnswerNext(true);
+  Action(A::DeleteJob)->trigger();
+  WaitForCharts();
+  EXPECT_EQ(Window().Charts()->currentWidget(), label);
+  EXPECT_EQ(label->text().toStdString(), core::kNoResultsDesignText);
+}
+
 TEST_F(MainActionsTest, RunNowMarksTheSelectedJobAndStartsAPass) {
   const int32_t jobId = JobId("Uptime of server");
   SelectJobRow("Uptime of server");

@@ -2,6 +2,7 @@
 // upgrade, about box, help and follow-us addresses, refresh, the console PCs, and where the
 // follow-us buttons and the actions' images are.
 #include <QApplication>
+#include <QDesktopServices>
 #include <QLayout>
 #include <QMenu>
 #include <QStackedWidget>
@@ -13,6 +14,7 @@
 #include <map>
 #include <sstream>
 
+#include "console/core/AdminTexts.h"
 #include "console/ui/AboutDialog.h"
 #include "console/ui/BuildAddresses.h"
 #include "console/ui/MessageBoxes.h"
@@ -334,5 +336,41 @@ TEST_F(ProgramActionsTest, DeleteConsolePCAndDeleteAgentChangeNothing) {
   EXPECT_TRUE(prompts_.Errors.empty());
 }
 
+// Takes the addresses of one scheme in place of a browser.
+class BrowserStandIn : public QObject {
+  Q_OBJECT
+
+ public:
+  std::vector<std::string> Opened;
+
+ public slots:
+  void Open(const QUrl& url) { Opened.push_back(url.toString().toStdString()); }
+};
+
+// With the window's own opener: an address that no browser took is named in a box of the
+// console's prompts; one a browser took shows nothing. (The offscreen platform has no browser.)
+TEST_F(MainWindowFixture, FollowUsWithoutABrowserNamesTheAddressThatCouldNotBeOpened) {
+  StartWindow();
+  QAction* facebook = Window().Actions().Action(A::FollowOnFacebook);
+  const QString scheme = QUrl(QString::fromUtf8(ui::FacebookUrl)).scheme();
+  BrowserStandIn browser;
+  for (const bool browserInstalled : {false, true}) {
+    if (browserInstalled) QDesktopServices::setUrlHandler(scheme, &browser, "Open");
+    prompts_.Errors.clear();
+    facebook->trigger();
+    if (browserInstalled) {
+      EXPECT_TRUE(prompts_.Errors.empty());
+      EXPECT_EQ(browser.Opened, std::vector<std::string>{ui::FacebookUrl});
+    } else {
+      ASSERT_EQ(prompts_.Errors.size(), 1u);
+      EXPECT_EQ(prompts_.Errors.front(), std::string(core::text::kOpenAddressCaption) + "|" +
+                                             core::text::UnableToOpenAddress(ui::FacebookUrl));
+    }
+  }
+  QDesktopServices::unsetUrlHandler(scheme);
+}
+
 }  // namespace
 }  // namespace harlune::testing
+
+#include "ProgramActionsTest.moc"
