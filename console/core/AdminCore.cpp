@@ -13,7 +13,8 @@ TAdminCore::TAdminCore(IAdminPrompts& prompts, IAdminView& view, TAdminCoreOptio
       Settings(std::make_unique<model::THLAdminCB>()),
       Prompts(prompts),
       View(view),
-      Options(std::move(options)) {
+      Options(std::move(options)),
+      JobPacer(Options.Pacing) {
   Log = std::make_unique<TLogList>(*Settings, model::TDateTimeTextContext{Options.Clock, Options.Format});
   tmrRunJobs.setInterval(1000);
   tmrRefreshJobs.setInterval(60000);
@@ -46,14 +47,13 @@ void TAdminCore::Continue(std::chrono::milliseconds after, void (TAdminCore::*st
 }
 
 void TAdminCore::ShowException(const std::exception& error) {
-  const std::string text = std::string(text::kErrorPrefix) + error.what();
   if (ErrorBoxOpen) {
-    Log->AddLogEntry(kLogNotice, text);
+    Log->AddLogEntry(kLogNotice, std::string(text::kErrorLinePrefix) + OneLine(error.what()));
     return;
   }
   ErrorBoxOpen = true;
   try {
-    Prompts.ShowInformation(text);
+    Prompts.ShowInformation(std::string(text::kErrorPrefix) + error.what());
   } catch (...) {
     ErrorBoxOpen = false;
     throw;
@@ -122,6 +122,19 @@ uint16_t TAdminCore::ListenerBoundPort() const { return Listener ? Listener->Bou
 std::string TAdminCore::AgentNameOf(int32_t agentId) { return DBInterface->GetAgentName(agentId); }
 
 bool TAdminCore::NotificationRunUnderway() const { return NotificationThread && NotificationThread->RunUnderway(); }
+
+void TAdminCore::MailRunEnded(const TNotificationRunOutcome& outcome) {
+  if (outcome.MailFailure.empty()) {
+    if (outcome.Sent > 0) {
+      if (const int repeats = MailFailures.Succeeded(); repeats > 0)
+        Log->AddLogEntry(kLogNotice, text::MailFailedAgain(repeats));
+    }
+    return;
+  }
+  const TFailureCondenser::TStep step = MailFailures.Failed(outcome.MailFailure);
+  if (step.EndedRepeats > 0) Log->AddLogEntry(kLogNotice, text::MailFailedAgain(step.EndedRepeats));
+  if (step.LogFailure) Log->AddLogEntry(kLogNotice, text::MailNotSent(OneLine(outcome.MailFailure)));
+}
 
 void TAdminCore::StartNotificationThread() {
   if (NotificationThread) NotificationThread->StartNotificationThread();

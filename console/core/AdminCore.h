@@ -28,9 +28,11 @@
 #include "console/core/ActionQueue.h"
 #include "console/core/AdminPrompts.h"
 #include "console/core/AdminView.h"
+#include "console/core/FailureCondenser.h"
 #include "console/core/JobResultHandler.h"
 #include "console/core/LogList.h"
 #include "console/core/PostedRecords.h"
+#include "console/core/SendPacer.h"
 #include "console/core/ResultChartLoader.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DateTime.h"
@@ -47,6 +49,8 @@
 namespace harlune::core {
 
 class THLNotificationThread;
+class TMainThreadQueue;
+struct TNotificationRunOutcome;
 
 struct TAdminCoreOptions {
   std::string ProgramFileName = "HarluneAdmin";  // the application kind for the database interface
@@ -54,7 +58,8 @@ struct TAdminCoreOptions {
   std::string AgentPort = std::string(protocol::kAgentPort);
   std::string ListenerAddress = std::string(protocol::kListenerAddress);
   std::string ListenerPort = std::string(protocol::kConsolePort);
-  std::chrono::milliseconds Pacing{50};       // pause before each sent job or action
+  // The least time between two sends to the same agent (jobs), and the pause before each action.
+  std::chrono::milliseconds Pacing{50};
   std::chrono::milliseconds ClosingPoll{50};  // between two looks of the closing wait
   // The closing wait gives up on answers after the job time-out and this much more.
   std::chrono::milliseconds ClosingGrace{10000};
@@ -241,8 +246,9 @@ class TAdminCore : public QObject {
  private:
   struct TJobPass {
     std::vector<int32_t> JobIds;  // the cached jobs at the start, in list order
-    std::size_t Next = 0;
-    bool Paused = false;  // the pause before the job at Next is over
+    std::size_t Next = 0;         // the next to look at; the due ones before it wait in the pacer
+    TPaceClock::time_point Started;
+    int Late = 0;  // jobs sent after the next pass was due
   };
   struct TActionPass {
     std::vector<TActionSerial> Serials;  // the queue at the start, newest first
@@ -269,6 +275,10 @@ class TAdminCore : public QObject {
   void RestoreLayout();
 
   void ContinueJobPass();
+  // Looks at the job at Next and moves on: a due job joins the pacer, one whose agent does not
+  // respond is skipped.
+  void LookAtNextJob();
+  void SendPacedJob(const TPacedJob& paced);
   void EndJobPass();
   void SkipJob(const model::THLJob& job);
   void SendJob(const model::THLJob& job);
@@ -278,6 +288,9 @@ class TAdminCore : public QObject {
   void ContinueActionPass();
   void EndActionPass(bool runThen);
   bool SendAction(TActionSerial serial);
+
+  // After a notification run: a failed run logs why, condensed while the same failure repeats.
+  void MailRunEnded(const TNotificationRunOutcome& outcome);
 
   void PostJobResult(const TJobResultRec& rec);
   void HandleJobResult(const TJobResultRec& rec);
@@ -302,9 +315,12 @@ class TAdminCore : public QObject {
   int RunTimerPauses = 0;
   std::optional<TJobPass> JobPass;
   bool JobPassRequested = false;
+  TSendPacer JobPacer;  // the last sends to each agent outlive a pass
   std::optional<TActionPass> ActionPass;
   bool ActionPassRequested = false;
   std::map<TActionSerial, std::string> ActionsUnderWay;  // sent, answer awaited: their captions
+  TFailureCondenser MailFailures;
+  TMainThreadQueue* MainQueue = nullptr;  // a child: hands other threads' work to this one
 
   bool ErrorBoxOpen = false;
   // The window was laid out with the stored layout; only then does the closing store it, so a

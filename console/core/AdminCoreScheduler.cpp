@@ -1,5 +1,10 @@
-// The job scheduler: one pass over the cached jobs sends every due job to its agent, one job
-// per pause.
+// The job scheduler: one pass over the cached jobs sends every due job to its agent, at most one
+// send to the same agent each pause, the jobs of other agents in between, one send per turn of
+// the event loop.
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
@@ -20,37 +25,35 @@ void TAdminCore::RunDueJobs() {
   }
   PauseRunTimer();
   JobPass.emplace();
+  JobPass->Started = TPaceClock::now();
+  JobPacer.ForgetIdleAgents(JobPass->Started);
   const model::THLJobList& jobs = DBInterface->JobList;
   JobPass->JobIds.reserve(static_cast<std::size_t>(jobs.Count()));
   for (const model::THLJob& job : jobs) JobPass->JobIds.push_back(job.Id);
   ContinueJobPass();
 }
 
+// One step of the pass: sends the queued job that may go now, if any, then looks at the jobs in
+// list order until the next one may go, and continues when it may, the event loop running in
+// between. A job whose agent had a send within the pause waits in the pacer while the jobs of
+// other agents go out.
 void TAdminCore::ContinueJobPass() {
   if (!JobPass) return;
   try {
-    while (JobPass->Next < JobPass->JobIds.size()) {
-      model::THLJob* job = Closing ? nullptr : CachedJob(JobPass->JobIds[JobPass->Next], JobPass->Next);
-      if (job == nullptr || !IsJobDue(*job, Options.Clock())) {
-        JobPass->Paused = false;
-        ++JobPass->Next;
-        continue;
-      }
-      if (!AgentIsResponding(DBInterface->JobList, *job)) {
-        JobPass->Paused = false;
-        ++JobPass->Next;
-        SkipJob(*job);
-        continue;
-      }
-      if (!JobPass->Paused) {
-        // The pause before the send; the job is looked up and tested again afterwards.
-        JobPass->Paused = true;
-        Continue(Options.Pacing, &TAdminCore::ContinueJobPass);
-        return;
-      }
-      JobPass->Paused = false;
-      ++JobPass->Next;
-      SendJob(*job);
+    if (const std::optional<TPacedJob> paced = JobPacer.TakeReady(TPaceClock::now())) SendPacedJob(*paced);
+    TPaceClock::time_point now = TPaceClock::now();
+    const auto oneMayGo = [&] {
+      const std::optional<TPaceClock::time_point> readyAt = JobPacer.NextReadyAt();
+      return readyAt && *readyAt <= now;
+    };
+    while (!oneMayGo() && JobPass->Next < JobPass->JobIds.size()) {
+      LookAtNextJob();
+      now = TPaceClock::now();
+    }
+    if (const std::optional<TPaceClock::time_point> readyAt = JobPacer.NextReadyAt()) {
+      Continue(std::max(std::chrono::milliseconds(0), std::chrono::ceil<std::chrono::milliseconds>(*readyAt - now)),
+               &TAdminCore::ContinueJobPass);
+      return;
     }
   } catch (...) {
     EndJobPass();
@@ -59,8 +62,35 @@ void TAdminCore::ContinueJobPass() {
   EndJobPass();
 }
 
+void TAdminCore::LookAtNextJob() {
+  const std::size_t position = JobPass->Next++;
+  const model::THLJob* job = Closing ? nullptr : CachedJob(JobPass->JobIds[position], position);
+  if (job == nullptr || !IsJobDue(*job, Options.Clock())) return;
+  if (!AgentIsResponding(DBInterface->JobList, *job)) {
+    SkipJob(*job);
+    return;
+  }
+  JobPacer.Queue(CommandHost(job->Agent, ThisComputerName), {job->Id, position}, TPaceClock::now());
+}
+
+// The job is looked up and tested again: the list may have been reloaded, the job answered or its
+// agent found not responding while it waited.
+void TAdminCore::SendPacedJob(const TPacedJob& paced) {
+  model::THLJob* job = Closing ? nullptr : CachedJob(paced.JobId, paced.Position);
+  if (job == nullptr || !IsJobDue(*job, Options.Clock())) return;
+  if (!AgentIsResponding(DBInterface->JobList, *job)) {
+    SkipJob(*job);
+    return;
+  }
+  if (TPaceClock::now() - JobPass->Started >= std::chrono::milliseconds(tmrRunJobs.interval())) ++JobPass->Late;
+  SendJob(*job);
+}
+
 void TAdminCore::EndJobPass() {
+  const int late = JobPass ? JobPass->Late : 0;
   JobPass.reset();
+  JobPacer.Clear();
+  if (late > 0) Log->AddLogEntry(kLogNotice, text::JobsRunLate(late));
   ResumeRunTimer();
   emit JobPassFinished();
   if (JobPassRequested && !Closing) {

@@ -59,9 +59,8 @@ void TAdminCore::RunStartUp() {
   ResultHandler = std::make_unique<TJobResultHandler>(*DBInterface, Options.Clock, *Log, *ResultView);
   messaging::SenderOptions senderOptions;
   senderOptions.profileId = protocol::ProfileIdentifier();
-  senderOptions.executor = [queue = new TMainThreadQueue(this)](std::function<void()> completion) {
-    queue->Post(std::move(completion));
-  };
+  if (MainQueue == nullptr) MainQueue = new TMainThreadQueue(this);
+  senderOptions.executor = [queue = MainQueue](std::function<void()> completion) { queue->Post(std::move(completion)); };
   Sender = std::make_unique<messaging::Sender>(std::move(senderOptions));
   LoggedInUser = model::THLUser();
   GenSettings = model::THLGenSettings();
@@ -190,7 +189,11 @@ void TAdminCore::StartMasterWork() {
   Listener->Start(Options.ListenerAddress, Options.ListenerPort);
   RunDueJobs();
   SetRunTimerOn(true);
-  NotificationThread = std::make_unique<THLNotificationThread>(*DBInterface, *Settings, Options.Format, Options.Smtp);
+  NotificationThread = std::make_unique<THLNotificationThread>(
+      *DBInterface, *Settings, Options.Format, Options.Smtp,
+      [this, queue = MainQueue](const TNotificationRunOutcome& outcome) {
+        queue->Post([this, outcome] { Guarded([&] { MailRunEnded(outcome); }); });
+      });
   StartNotificationThread();
 }
 

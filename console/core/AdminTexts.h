@@ -1,6 +1,7 @@
 #pragma once
 // The console core's own texts: captions, boxes and log lines.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@ inline constexpr std::string_view kConsoleVersion = "2.0.1";
 inline constexpr std::string_view kCaption = "Harlune Admin - ";
 inline constexpr std::string_view kMasterCaption = " - *** MASTER ***";
 inline constexpr std::string_view kErrorPrefix = "An error occurred within Harlune Admin\r\r";
+// The same error as a log line, whose list shows no line breaks: the prefix, a separator, the message.
+inline constexpr std::string_view kErrorLinePrefix = "An error occurred within Harlune Admin: ";
 inline constexpr std::string_view kNoLocation =
     "Harlune Admin needs to know where the database location is on the server.\r\rPlease re-run Harlune "
     "Admin and specify the database location\rThank you for trying Harlune";
@@ -46,6 +49,29 @@ inline constexpr std::string_view kWaitingForMailRun = "waiting for the e-mail n
 // The caption while the closing waits: what it waits for, once known.
 inline std::string ClosingCaption(std::string_view caption, std::string_view waitingFor) {
   return std::string(caption) + " - Closing" + (waitingFor.empty() ? std::string("...") : ": " + std::string(waitingFor));
+}
+// The first answer of a job that the database could not take, then the count of those after it.
+inline std::string AnswerNotStored(std::string_view jobName, int32_t jobId, std::string_view reason) {
+  return "The answer of the job " + Quoted(jobName) + " (Id " + std::to_string(jobId) +
+         ") could not be stored: " + std::string(reason) +
+         ". The job waits its interval (at least a minute) before it runs again; further answers that cannot be "
+         "stored are counted";
+}
+inline std::string AnswersNotStoredAgain(int count) {
+  return std::to_string(count) + " more answer(s) could not be stored before the database took answers again";
+}
+inline constexpr std::string_view kResultRowNotStored = "the result row was refused";
+// A notification run whose mails did not go out, and the count of such runs after it.
+inline std::string MailNotSent(std::string_view reason) {
+  return "E-mail notifications could not be sent: " + std::string(reason) +
+         ". They stay queued and are tried again at the next refresh; the same failure again is only counted";
+}
+inline std::string MailFailedAgain(int count) {
+  return "The same e-mail failure came back at " + std::to_string(count) + " more notification run(s)";
+}
+// A job pass that could not send every due job before the next pass was due.
+inline std::string JobsRunLate(int count) {
+  return std::to_string(count) + " due job(s) ran late: they could not all be sent within one run tick";
 }
 inline std::string SkippingJob(std::string_view name) {
   return "Skipping Job: " + Quoted(name) + " as Agent not currently responding.";

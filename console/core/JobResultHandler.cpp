@@ -1,9 +1,12 @@
 #include "console/core/JobResultHandler.h"
 
+#include <algorithm>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <utility>
 
+#include "console/core/AdminTexts.h"
 #include "console/core/AlarmTest.h"
 #include "console/core/LogList.h"
 #include "console/core/NextRun.h"
@@ -15,7 +18,7 @@ namespace harlune::core {
 
 namespace {
 
-std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
+constexpr model::TDateTime kOneMinute = 1.0 / (24 * 60);
 
 }  // namespace
 
@@ -28,19 +31,46 @@ void TJobResultHandler::HandleJobResult(const TJobResultRec& rec) {
     MoveNextRunOn(rec, now);
     return;
   }
-  const TCheckKind kind = CheckKindOf(rec.JobType);
-  if (kind != TCheckKind::Other) {
-    const std::optional<model::THLAlarmRule> rule = FirstRuleOfJob(rec.JobId);
-    const bool success = AnswerSuccess(rec, rule);
-    if (kind == TCheckKind::YesNo) {
-      UpdateJob(rec, success, now);
-      StoreResultAndTestAlarm(rec, rule, now);
+  try {
+    if (StoreAnswer(rec, now)) {
+      if (const int repeats = LostAnswers.Succeeded(); repeats > 0)
+        Log.AddLogEntry(kLogNotice, text::AnswersNotStoredAgain(repeats));
     } else {
-      StoreResultAndTestAlarm(rec, rule, now);
-      UpdateJob(rec, success, now);
+      AnswerLost(rec, std::string(text::kResultRowNotStored), now);
     }
+  } catch (const std::exception& error) {
+    AnswerLost(rec, OneLine(error.what()), now);
   }
   if (View.SelectedJobId() == rec.JobId) View.DrawResultsGraphs(rec.JobId);
+}
+
+bool TJobResultHandler::StoreAnswer(const TJobResultRec& rec, model::TDateTime now) {
+  const TCheckKind kind = CheckKindOf(rec.JobType);
+  if (kind == TCheckKind::Other) return true;
+  const std::optional<model::THLAlarmRule> rule = FirstRuleOfJob(rec.JobId);
+  const bool success = AnswerSuccess(rec, rule);
+  if (kind == TCheckKind::YesNo) {
+    UpdateJob(rec, success, now);
+    return StoreResultAndTestAlarm(rec, rule, now);
+  }
+  const bool stored = StoreResultAndTestAlarm(rec, rule, now);
+  UpdateJob(rec, success, now);
+  return stored;
+}
+
+// The database did not take the answer: the cached job waits as if it had been answered (at
+// least a minute), so a job is not resent at every run tick while its answers cannot be stored.
+void TJobResultHandler::AnswerLost(const TJobResultRec& rec, const std::string& reason, model::TDateTime now) {
+  std::string jobName;
+  {
+    std::lock_guard lock(DB.Lock);
+    if (model::THLJob* job = DB.JobList.FindById(rec.JobId)) {
+      jobName = job->Name;
+      job->NextRunTime = std::max(job->NextRunTime, now + std::max(JobInterval(*job), kOneMinute));
+    }
+  }
+  if (LostAnswers.Failed("answer not stored").LogFailure)
+    Log.AddLogEntry(kLogNotice, text::AnswerNotStored(jobName, rec.JobId, reason));
 }
 
 std::optional<model::THLAlarmRule> TJobResultHandler::FirstRuleOfJob(int32_t jobId) {
@@ -62,16 +92,14 @@ void TJobResultHandler::MoveNextRunOn(const TJobResultRec& rec, model::TDateTime
   View.AddJobsToListView(job);
 }
 
-void TJobResultHandler::StoreResultAndTestAlarm(const TJobResultRec& rec, const std::optional<model::THLAlarmRule>& rule,
+bool TJobResultHandler::StoreResultAndTestAlarm(const TJobResultRec& rec, const std::optional<model::THLAlarmRule>& rule,
                                                 model::TDateTime now) {
   const model::THLResult result = MakeResultRow(rec, now);
-  if (DB.AddResult(result))
-    View.ResultStored(result);
-  else
-    Log.AddLogEntry(kLogNotice, "The result of the job " + Quoted(DB.GetJobName(rec.JobId)) + " (Id " +
-                                      std::to_string(rec.JobId) + ") could not be stored");
+  const bool stored = DB.AddResult(result);
+  if (stored) View.ResultStored(result);
   const TAlarmTestOutcome test = TestAlarmRule(result, rule);
   if (test.Tripped && !DB.AlarmExistsForJob(rec.JobId)) RaiseAlarm(rec.JobId, test.Info);
+  return stored;
 }
 
 void TJobResultHandler::RaiseAlarm(int32_t jobId, const std::string& info) {
@@ -107,7 +135,7 @@ void TJobResultHandler::UpdateJob(const TJobResultRec& rec, bool success, model:
   Log.AddJobLogEntry(kLogAnswer, rec.JobType, success, job.Name);
   const TQueueOutcome queued = NotifyOnResultChange(DB, job, success, now);
   if (queued.NotStored > 0)
-    Log.AddLogEntry(kLogNotice, std::to_string(queued.NotStored) + " notification(s) of the job " + Quoted(job.Name) +
+    Log.AddLogEntry(kLogNotice, std::to_string(queued.NotStored) + " notification(s) of the job " + text::Quoted(job.Name) +
                                       " could not be stored");
   SetRenotifyTime(job, success, now);
   job.LastResultSuccess = success;

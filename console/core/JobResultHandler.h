@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
+#include "console/core/FailureCondenser.h"
 #include "console/core/PostedRecords.h"
 #include "console/model/DateTime.h"
 #include "console/model/HLAlarmRule.h"
@@ -39,15 +41,21 @@ class TJobResultHandler {
   TJobResultHandler(model::TDBInterface& db, TClock clock, TLogList& log, TJobResultView& view);
 
   // Handles one answer. An answer without its type's value stores nothing but moves the job's
-  // next run on by its interval. A result or notification the database could not store gets a
-  // log line naming the job. Database and view errors pass on to the caller; the steps after the
-  // failing one do not run, and an alarm whose storing failed leaves the cached alarm list again.
+  // next run on by its interval. A notification the database could not store gets a log line
+  // naming the job. An answer the database could not take (its result row refused, or a step
+  // failing) is lost: the steps after the failing one do not run, an alarm whose storing failed
+  // leaves the cached alarm list again, and the cached job waits its interval, at least a
+  // minute, before it is sent again. Lost answers are logged condensed: the first with its
+  // reason, the count of the others once an answer is stored again.
   void HandleJobResult(const TJobResultRec& rec);
 
  private:
+  // The steps of an answer with its value; false when the result row was refused.
+  bool StoreAnswer(const TJobResultRec& rec, model::TDateTime now);
+  void AnswerLost(const TJobResultRec& rec, const std::string& reason, model::TDateTime now);
   std::optional<model::THLAlarmRule> FirstRuleOfJob(int32_t jobId);
   void MoveNextRunOn(const TJobResultRec& rec, model::TDateTime now);
-  void StoreResultAndTestAlarm(const TJobResultRec& rec, const std::optional<model::THLAlarmRule>& rule,
+  bool StoreResultAndTestAlarm(const TJobResultRec& rec, const std::optional<model::THLAlarmRule>& rule,
                                model::TDateTime now);
   void RaiseAlarm(int32_t jobId, const std::string& info);
   void UpdateJob(const TJobResultRec& rec, bool success, model::TDateTime now);
@@ -56,6 +64,7 @@ class TJobResultHandler {
   TClock Clock;
   TLogList& Log;
   TJobResultView& View;
+  TFailureCondenser LostAnswers;
 };
 
 }  // namespace harlune::core

@@ -23,14 +23,18 @@ struct TMailServer {
         Port(settings.GetSMTPPort()) {}
 };
 
-// True when the server took the message; a refusal or a broken conversation is a failed send.
-bool TrySend(const TMailServer& server, const std::string& recipient, const std::string& subject,
-             const std::string& body, const platform::SmtpOptions& smtp) {
+// Empty when the server took the message; else why not: a refusal with the server's reply, or the
+// error of a broken conversation.
+std::string TrySend(const TMailServer& server, const std::string& recipient, const std::string& subject,
+                    const std::string& body, const platform::SmtpOptions& smtp) {
   try {
-    return model::SendEmail(server.User, server.Password, server.From, recipient, subject, server.Host, server.Port,
-                            body, smtp);
-  } catch (const std::exception&) {
-    return false;
+    std::string refusal;
+    if (model::SendEmail(server.User, server.Password, server.From, recipient, subject, server.Host, server.Port,
+                         body, smtp, &refusal))
+      return {};
+    return "The mail server " + server.Host + " refused the e-mail: " + refusal;
+  } catch (const std::exception& error) {
+    return error.what();
   }
 }
 
@@ -60,12 +64,14 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
         continue;
       }
       const std::string time = model::TimeToStr(row.NotificationDTime, format);
-      if (TrySend(server, user.SMTPEmail, NotificationSubject(job.Name, row.SuccessfulResult, time),
-                  NotificationBody(job.Name, row.SuccessfulResult, time), stoppable)) {
+      std::string failure = TrySend(server, user.SMTPEmail, NotificationSubject(job.Name, row.SuccessfulResult, time),
+                                    NotificationBody(job.Name, row.SuccessfulResult, time), stoppable);
+      if (failure.empty()) {
         db.DeleteNotification(row.Id);
         ++outcome.Sent;
       } else {
         ++outcome.Kept;
+        if (!stop) outcome.MailFailure = std::move(failure);  // a stopped send is no mail failure
       }
     }
   } catch (const std::exception& error) {
@@ -75,8 +81,9 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
 }
 
 THLNotificationThread::THLNotificationThread(model::TDBInterface& db, const model::THLAdminCB& settings,
-                                             model::TFormatSettings format, platform::SmtpOptions smtp)
-    : DB(db), Settings(settings), Format(std::move(format)), Smtp(std::move(smtp)) {}
+                                             model::TFormatSettings format, platform::SmtpOptions smtp,
+                                             TRunEnded runEnded)
+    : DB(db), Settings(settings), Format(std::move(format)), Smtp(std::move(smtp)), RunEnded(std::move(runEnded)) {}
 
 THLNotificationThread::~THLNotificationThread() {
   StopRuns();
@@ -106,6 +113,7 @@ TNotificationRunOutcome THLNotificationThread::LastOutcome() const {
 
 void THLNotificationThread::Execute() {
   TNotificationRunOutcome outcome = RunNotifications(DB, Settings, Format, Smtp, StopRequested);
+  if (RunEnded) RunEnded(outcome);
   std::lock_guard lock(Mutex);
   Outcome = std::move(outcome);
   Underway = false;

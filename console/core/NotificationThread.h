@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -24,6 +25,9 @@ struct TNotificationRunOutcome {
   int Dropped = 0;   // the user's e-mail is disabled or the user is gone: deleted unsent
   int Kept = 0;      // the send failed: left for the next run
   std::string Error;  // the database error that ended the run early; empty when it ran to the end
+  // Why the last failed send of the run failed: the server's reply or the error of the
+  // conversation (never the password); empty when no send failed.
+  std::string MailFailure;
 };
 
 // One run over the rows pending at its start, in list order. A refused or failed send keeps its row;
@@ -35,9 +39,12 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
 
 class THLNotificationThread {
  public:
+  // Called on the run's thread with the outcome of each run when it has ended.
+  using TRunEnded = std::function<void(const TNotificationRunOutcome&)>;
+
   THLNotificationThread(model::TDBInterface& db, const model::THLAdminCB& settings,
                         model::TFormatSettings format = model::TFormatSettings::FromLocale(),
-                        platform::SmtpOptions smtp = {});
+                        platform::SmtpOptions smtp = {}, TRunEnded runEnded = {});
   // Stops the run under way (StopRuns) and waits for it.
   ~THLNotificationThread();
   THLNotificationThread(const THLNotificationThread&) = delete;
@@ -59,6 +66,7 @@ class THLNotificationThread {
   const model::THLAdminCB& Settings;
   const model::TFormatSettings Format;
   const platform::SmtpOptions Smtp;
+  const TRunEnded RunEnded;
 
   mutable std::mutex Mutex;
   bool Underway = false;

@@ -94,6 +94,8 @@ void TDBInterface::RunRead(std::string_view sql, const TParamSetter& setParams, 
     Transaction.Commit();
   } catch (const std::exception& error) {
     Transaction.Rollback();
+    // A connection the failure left unusable is closed, so the next operation connects again.
+    Connection.CloseWhenUnusable(error);
     ReRaise(error);
   }
 }

@@ -23,11 +23,15 @@ std::vector<std::string> BuildMessageLines(const std::string& subject, const std
 
 bool SendEmail(const std::string& user, const std::string& password, const std::string& sender,
                const std::string& recipient, const std::string& subject, const std::string& host,
-               const std::string& port, const std::string& body, const platform::SmtpOptions& options) {
+               const std::string& port, const std::string& body, const platform::SmtpOptions& options,
+               std::string* refusal) {
   std::string content;
   for (const std::string& line : BuildMessageLines(subject, body)) content += line + "\r\n";
   const platform::SmtpMessage message{user, password, sender, recipient, host, port, std::move(content)};
-  return platform::SendSmtpMessage(message, options) == platform::SmtpOutcome::Accepted;
+  platform::SmtpReport report = platform::SendSmtpMessage(message, options);
+  if (report.outcome == platform::SmtpOutcome::Accepted) return true;
+  if (refusal != nullptr) *refusal = std::move(report.reply);
+  return false;
 }
 
 }  // namespace harlune::model

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,6 +92,14 @@ TfrmAdminSettings::TfrmAdminSettings(IMessageBoxes& boxes, QWidget* parent, core
                            QStringLiteral("Please enter your email settings below"));
   edtSMTPServer = AddLineEdit(email, PageForm(email), QStringLiteral("SMTP Server"), "edtSMTPServer");
   edtSMTPPort = AddLineEdit(email, PageForm(email), QStringLiteral("Port"), "edtSMTPPort");
+  // How the port secures the mail: the sending picks it by the port alone.
+  auto* portHint = new QLabel(
+      QStringLiteral("25: plain, STARTTLS when offered; 587: STARTTLS required; other ports: TLS from the start"),
+      email);
+  portHint->setObjectName(QStringLiteral("lblSMTPPortHint"));
+  portHint->setWordWrap(true);
+  edtSMTPPort->setToolTip(portHint->text());
+  PageForm(email)->addRow(QString(), portHint);
   edtMailFrom = AddLineEdit(email, PageForm(email), QStringLiteral("Mail from"), "edtMailFrom");
   chkSMTPAuth = AddCheckBox(email, PageForm(email), QStringLiteral("Use Authentication"), "chkSMTPAuth");
   edtSMTPUser = AddLineEdit(email, PageForm(email), QStringLiteral("User"), "edtSMTPUser");

@@ -86,6 +86,33 @@ void Connection::Close() noexcept {
   handle_ = 0;  // also after a failed detach (a lost server): the next Open attaches afresh
 }
 
+bool Connection::Responds() noexcept {
+  if (!IsOpen()) {
+    return false;
+  }
+  const char items[] = {isc_info_attachment_id, isc_info_end};
+  char answer[32] = {};
+  Status status{};
+  try {
+    FirebirdClient::Api().database_info(status, &handle_, sizeof(items), items, sizeof(answer), answer);
+  } catch (...) {
+    return false;  // the client library could not be loaded
+  }
+  return !(status[0] == 1 && status[1] != 0);
+}
+
+bool Connection::CloseWhenUnusable(const std::exception& failure) noexcept {
+  if (!IsOpen()) {
+    return false;
+  }
+  const auto* databaseError = dynamic_cast<const DatabaseError*>(&failure);
+  if ((databaseError != nullptr && databaseError->LeavesConnectionUnusable()) || !Responds()) {
+    Close();
+    return true;
+  }
+  return false;
+}
+
 isc_db_handle* Connection::Handle() {
   Open();
   return &handle_;

@@ -5,6 +5,7 @@
 
 #include <ibase.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ class Connection {
   // Rolls back the transactions still active on it and detaches; never raises.
   void Close() noexcept;
   bool IsOpen() const { return handle_ != 0; }
+  // True when the open attachment still answers the server (one small information request).
+  bool Responds() noexcept;
+  // After a failed statement: closes the connection when the failure leaves it unusable (a
+  // database error whose codes say so, or an attachment that no longer answers), so the next
+  // statement connects again. True when it closed the connection.
+  bool CloseWhenUnusable(const std::exception& failure) noexcept;
 
   // The open attachment, opening the connection first when it is closed.
   isc_db_handle* Handle();

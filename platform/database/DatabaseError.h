@@ -9,6 +9,9 @@
 
 namespace harlune::database {
 
+// True for a status code that says the attachment is gone (see LeavesConnectionUnusable).
+bool IsConnectionLossCode(long errorCode);
+
 class DatabaseError : public std::runtime_error {
  public:
   explicit DatabaseError(const std::string& message, std::vector<long> errorCodes = {})
@@ -20,6 +23,9 @@ class DatabaseError : public std::runtime_error {
   bool Holds(long errorCode) const;
   // The embedded engine refused the file because another program has it open.
   bool InUseByAnotherProgram() const;
+  // One of the codes says the attachment is gone (server stopped or unreachable, connection
+  // broken or shut down): no further statement can run on it.
+  bool LeavesConnectionUnusable() const;
 
  private:
   std::vector<long> errorCodes_;

@@ -43,6 +43,7 @@ FirebirdApi Load() {
   Resolve(library, "isc_create_database", api.create_database);
   Resolve(library, "isc_detach_database", api.detach_database);
   Resolve(library, "isc_drop_database", api.drop_database);
+  Resolve(library, "isc_database_info", api.database_info);
   Resolve(library, "isc_start_transaction", api.start_transaction);
   Resolve(library, "isc_commit_transaction", api.commit_transaction);
   Resolve(library, "isc_rollback_transaction", api.rollback_transaction);
@@ -111,5 +112,17 @@ bool DatabaseError::Holds(long errorCode) const {
 }
 
 bool DatabaseError::InUseByAnotherProgram() const { return Holds(isc_already_opened); }
+
+bool IsConnectionLossCode(long errorCode) {
+  static constexpr std::array kLossCodes{isc_network_error, isc_net_read_err,   isc_net_write_err,
+                                         isc_net_connect_err, isc_lost_db_connection, isc_conn_lost,
+                                         isc_connect_reject, isc_shutdown,     isc_att_shutdown,
+                                         isc_net_server_shutdown, isc_bad_db_handle};
+  return std::find(kLossCodes.begin(), kLossCodes.end(), errorCode) != kLossCodes.end();
+}
+
+bool DatabaseError::LeavesConnectionUnusable() const {
+  return std::any_of(errorCodes_.begin(), errorCodes_.end(), IsConnectionLossCode);
+}
 
 }  // namespace harlune::database

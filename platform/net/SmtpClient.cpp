@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -13,6 +14,62 @@ namespace harlune::platform {
 namespace {
 
 constexpr long kFirstRefusalCode = 400;
+constexpr std::size_t kReplyLimit = 300;  // characters kept of the server's last reply
+
+// The server's reply lines as libcurl's debug call sees them (nothing that the client sent): the
+// last refusal (a 4xx or 5xx line), else the last line. The QUIT after a refusal has its own reply.
+struct ReplyTrace {
+  std::string last;
+  std::string refusal;
+  std::string partial;
+
+  void EndLine() {
+    if (partial.empty()) return;
+    if (partial[0] == '4' || partial[0] == '5') refusal = partial;
+    last = std::move(partial);
+    partial.clear();
+  }
+  const std::string& Reply() const { return refusal.empty() ? last : refusal; }
+};
+
+int TraceReply(CURL*, curl_infotype type, char* data, size_t size, void* userData) {
+  if (type != CURLINFO_HEADER_IN) return 0;
+  auto* trace = static_cast<ReplyTrace*>(userData);
+  for (size_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (c == '\n' || c == '\r') {
+      trace->EndLine();
+    } else if (trace->partial.size() < kReplyLimit) {
+      trace->partial += c;
+    }
+  }
+  return 0;
+}
+
+std::string Base64(std::string_view bytes) {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = std::min<std::size_t>(3, bytes.size() - i);
+    std::uint32_t group = 0;
+    for (std::size_t k = 0; k < 3; ++k)
+      group = (group << 8) | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0U);
+    for (std::size_t k = 0; k < 4; ++k) text += k <= n ? kAlphabet[(group >> (18 - 6 * k)) & 0x3F] : '=';
+  }
+  return text;
+}
+
+// The reply with the password blanked out, as it stands and in the forms a login sends it (a
+// server that echoes what it was sent must not put the password into a log).
+std::string WithoutPassword(std::string reply, const SmtpMessage& message) {
+  if (message.password.empty()) return reply;
+  const std::string forms[] = {message.password, Base64(message.password),
+                               Base64(std::string(1, '\0') + message.user + '\0' + message.password)};
+  for (const std::string& form : forms) {
+    for (auto at = reply.find(form); at != std::string::npos; at = reply.find(form, at)) reply.replace(at, form.size(), "***");
+  }
+  return reply;
+}
 
 struct SlistDeleter {
   void operator()(curl_slist* list) const { LoadCurlLibrary().slistFreeAll(list); }
@@ -97,25 +154,40 @@ CurlEasyHandle NewMailTransfer() {
 
 bool IsPlainSmtpPort(const std::string& port, const std::string& plainPort) { return TrimBlanks(port) == plainPort; }
 
-SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options) {
+SmtpSecurity SmtpSecurityOf(const std::string& port, const SmtpOptions& options) {
+  if (IsPlainSmtpPort(port, options.plainPort)) return SmtpSecurity::StartTlsWhenOffered;
+  if (TrimBlanks(port) == options.submissionPort) return SmtpSecurity::StartTlsRequired;
+  return SmtpSecurity::ImplicitTls;
+}
+
+SmtpReport SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options) {
   CheckAddress(message.sender, "sender");
   CheckAddress(message.recipient, "recipient");
-  const std::string url =
-      std::string(IsPlainSmtpPort(message.port, options.plainPort) ? "smtp://" : "smtps://") + UrlHost(message.host) + UrlPort(message.port);
+  const SmtpSecurity security = SmtpSecurityOf(message.port, options);
+  const std::string url = std::string(security == SmtpSecurity::ImplicitTls ? "smtps://" : "smtp://") +
+                          UrlHost(message.host) + UrlPort(message.port);
+  const long useSsl = security == SmtpSecurity::StartTlsRequired   ? static_cast<long>(CURLUSESSL_ALL)
+                      : security == SmtpSecurity::StartTlsWhenOffered ? static_cast<long>(CURLUSESSL_TRY)
+                                                                      : static_cast<long>(CURLUSESSL_NONE);
 
-  const CurlEasyHandle curl = NewMailTransfer();
+  // What the transfer writes into outlives it: libcurl may still call back (the QUIT at its
+  // cleanup) until the handle below is gone.
+  char errorText[CURL_ERROR_SIZE] = {};
+  UploadState upload{message.content};
+  ReplyTrace trace;
   const CurlLibrary& libcurl = LoadCurlLibrary();
   const std::unique_ptr<curl_slist, SlistDeleter> recipients(libcurl.slistAppend(nullptr, message.recipient.c_str()));
   if (!recipients) throw SmtpError("Unable to set up the mail transfer");
-
-  char errorText[CURL_ERROR_SIZE] = {};
-  UploadState upload{message.content};
+  const CurlEasyHandle curl = NewMailTransfer();
   CURL* handle = curl.get();
   Set(handle, CURLOPT_ERRORBUFFER, errorText);
   Set(handle, CURLOPT_NOSIGNAL, 1L);
   Set(handle, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
   Set(handle, CURLOPT_URL, url.c_str());
-  Set(handle, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_NONE));  // no STARTTLS upgrade on port 25
+  Set(handle, CURLOPT_USE_SSL, useSsl);
+  Set(handle, CURLOPT_DEBUGFUNCTION, &TraceReply);
+  Set(handle, CURLOPT_DEBUGDATA, &trace);
+  Set(handle, CURLOPT_VERBOSE, 1L);  // the debug call sees the replies only while verbose
   Set(handle, CURLOPT_SSL_VERIFYPEER, 1L);
   Set(handle, CURLOPT_SSL_VERIFYHOST, 2L);
   if (!options.caFile.empty()) Set(handle, CURLOPT_CAINFO, options.caFile.c_str());
@@ -140,13 +212,20 @@ SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& optio
   }
 
   const CURLcode result = libcurl.easyPerform(handle);
-  if (result == CURLE_OK) return SmtpOutcome::Accepted;
+  if (result == CURLE_OK) return {};
   if (result == CURLE_ABORTED_BY_CALLBACK) throw SmtpError(AbortedText(message.host));
+  trace.EndLine();
+  const std::string reply = WithoutPassword(trace.Reply(), message);
   long lastReply = 0;
   libcurl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &lastReply);
-  if (result == CURLE_LOGIN_DENIED || lastReply >= kFirstRefusalCode) return SmtpOutcome::Refused;
+  const bool tlsFailure = result == CURLE_USE_SSL_FAILED || result == CURLE_SSL_CONNECT_ERROR ||
+                          result == CURLE_PEER_FAILED_VERIFICATION;
+  if (!tlsFailure && (result == CURLE_LOGIN_DENIED || lastReply >= kFirstRefusalCode))
+    return {SmtpOutcome::Refused, reply.empty() ? std::string(libcurl.easyStrerror(result)) : reply};
   throw SmtpError("Unable to send the e-mail through " + message.host + ": " +
-                  (errorText[0] != '\0' ? std::string(errorText) : std::string(libcurl.easyStrerror(result))));
+                  WithoutPassword(errorText[0] != '\0' ? std::string(errorText) : std::string(libcurl.easyStrerror(result)),
+                                  message) +
+                  (reply.empty() ? std::string() : " (the server's last reply: " + reply + ")"));
 }
 
 }  // namespace harlune::platform

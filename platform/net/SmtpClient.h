@@ -1,7 +1,9 @@
 #pragma once
-// Sends one message over SMTP through libcurl with OpenSSL: a plain connection on port 25, implicit
-// TLS (TLS from the first byte) on every other port, the server certificate checked against the
-// system's trusted certificates. The client authenticates only when a user or password is given.
+// Sends one message over SMTP through libcurl with OpenSSL. Port 25 starts plain and turns to TLS
+// with STARTTLS whenever the server offers it; port 587 (submission) demands STARTTLS and sends
+// nothing, login included, before it; every other port speaks TLS from the first byte. The server
+// certificate is checked against the system's trusted certificates. The client authenticates only
+// when a user or password is given.
 
 #include <atomic>
 #include <chrono>
@@ -15,7 +17,8 @@ struct SmtpOptions {
   std::chrono::seconds replyTimeout{60};             // each server reply
   std::chrono::seconds totalTimeout{300};            // the whole conversation
   std::string caFile;  // certificates to trust instead of the system's; empty for the system store
-  std::string plainPort = "25";  // the port that means plain SMTP (tests use an ephemeral one)
+  std::string plainPort = "25";        // plain, STARTTLS when offered (tests use ephemeral ports)
+  std::string submissionPort = "587";  // plain start, STARTTLS demanded
   // When set, the conversation ends as soon as it turns true: libcurl looks at it about once a
   // second at the least, also while it waits for a reply. The send then raises SmtpError.
   const std::atomic<bool>* abort = nullptr;
@@ -40,11 +43,28 @@ class SmtpError : public std::runtime_error {
 
 enum class SmtpOutcome { Accepted, Refused };
 
-// Accepted when the server took the message; Refused when it refused the login, the sender, the
-// recipient or the message. Raises SmtpError for every other failure, an aborted send included.
-SmtpOutcome SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options = {});
+struct SmtpReport {
+  SmtpOutcome outcome = SmtpOutcome::Accepted;
+  // For a refusal: the server's last reply line ("535 5.7.8 ..."), as the server sent it but cut to
+  // a bound and with the password, plain or in the forms the login sends it, blanked out.
+  std::string reply;
+};
+
+// Accepted when the server took the message; Refused (with the server's reply) when it refused the
+// login, the sender, the recipient or the message. Raises SmtpError for every other failure (the
+// TLS handshake and a STARTTLS the server does not offer on the submission port included), with
+// libcurl's words and the server's last reply; an aborted send too.
+SmtpReport SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& options = {});
 
 // True when the port text, blanks removed, is exactly the plain port ("25").
 bool IsPlainSmtpPort(const std::string& port, const std::string& plainPort = "25");
+
+// How a conversation on the port is secured, by the port text with blanks removed.
+enum class SmtpSecurity {
+  StartTlsWhenOffered,  // the plain port
+  StartTlsRequired,     // the submission port
+  ImplicitTls,          // every other port text, the empty one included
+};
+SmtpSecurity SmtpSecurityOf(const std::string& port, const SmtpOptions& options = {});
 
 }  // namespace harlune::platform

@@ -274,7 +274,8 @@ TEST_F(ErrorPresenterTest, AnErrorWhileABoxIsOpenGoesToTheLog) {
     core::TAdminCore* core = nullptr;
     void ShowInformation(const std::string& text) override {
       ScriptedPrompts::ShowInformation(text);
-      if (core && Information.size() == 1) core->ShowException(std::runtime_error("second"));
+      if (core && Information.size() == 1)
+        core->ShowException(std::runtime_error("Error writing data to the connection.\r\nsecond"));
     }
   } prompts;
   core::TAdminCore core(prompts, view_, Options());
@@ -282,7 +283,9 @@ TEST_F(ErrorPresenterTest, AnErrorWhileABoxIsOpenGoesToTheLog) {
   core.ShowException(std::runtime_error("first"));
   ASSERT_EQ(prompts.Information.size(), 1u);
   EXPECT_EQ(prompts.Information[0], "An error occurred within Harlune Admin\r\rfirst");
-  EXPECT_EQ(core.LogList().Newest().Text, "An error occurred within Harlune Admin\r\rsecond");
+  // The log line keeps the prefix and the message apart, and the message on one line.
+  EXPECT_EQ(core.LogList().Newest().Text,
+            "An error occurred within Harlune Admin: Error writing data to the connection.\\r\\nsecond");
   core.ShowException(std::runtime_error("third"));
   EXPECT_EQ(prompts.Information.size(), 2u);
 }

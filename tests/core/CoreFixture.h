@@ -94,7 +94,7 @@ class CoreFixture : public ::testing::Test {
     options.AgentPort = agent_ ? std::to_string(agent_->ListeningPort()) : "1";
     options.ListenerAddress = "127.0.0.1";
     options.ListenerPort = "0";
-    options.Pacing = std::chrono::milliseconds(0);
+    options.Pacing = pacing_;
     options.ClosingPoll = std::chrono::milliseconds(1);
     options.Clock = [this] { return now_; };
     options.StartDeploymentThread = [this](const std::string& host, const std::string& user,
@@ -137,6 +137,7 @@ class CoreFixture : public ::testing::Test {
   std::unique_ptr<agent::THarluneAgentDaemon> agent_;
   std::atomic<int> agentStops_ = 0;  // counted on the agent's thread
   model::TDateTime now_ = 0;
+  std::chrono::milliseconds pacing_{0};  // between two sends to the same agent
   ScriptedPrompts prompts_;
   RecordingView view_;
   std::vector<TDeployment> deployments_;

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "console/core/AdminTexts.h"
 #include "tests/core/ResultPathFixture.h"
 
 namespace harlune::testing {
@@ -241,7 +242,7 @@ TEST_F(ResultPathTest, RowsTheDatabaseRefusesAreNamedInTheLog) {
   for (int i = 0; i < log_->Count(); ++i) texts.push_back(log_->Line(i).Text);
   EXPECT_EQ(texts, (std::vector<std::string>{
                        name, "2 notification(s) of the job \"" + name + "\" could not be stored",
-                       "The result of the job \"" + name + "\" (Id " + std::to_string(id) + ") could not be stored"}));
+                       core::text::AnswerNotStored(name, id, core::text::kResultRowNotStored)}));
   EXPECT_EQ(log_->Newest().ImageIndex, 19);
   // The job itself is still updated.
   EXPECT_TRUE(StoredJob(id).LastResultSuccess);
@@ -251,15 +252,70 @@ TEST_F(ResultPathTest, AnAlarmThatCannotBeStoredLeavesTheCacheAndStopsTheAnswer)
   const int32_t id = AddJobOfType(9);
   AddRule(id, &L::MaxMemoryUseage, 10);
   RejectStatements("HLAlarms", "INSERT");
-  EXPECT_THROW(Handle(Answer(id, 9, &R::MemoryUseage, 50)), std::runtime_error);
+  EXPECT_NO_THROW(Handle(Answer(id, 9, &R::MemoryUseage, 50)));
   DropTestTriggers();
 
   EXPECT_EQ(db_->AlarmList.Count(), 0);
   EXPECT_EQ(alarmsShown_, 0);
   EXPECT_EQ(Count("HLResults"), 1);
-  // The job update after the alarm test did not run.
-  EXPECT_EQ(log_->Count(), 0);
+  // The job update after the alarm test did not run; the answer counts as lost.
+  ASSERT_EQ(log_->Count(), 1);
+  const std::string& line = log_->Newest().Text;
+  EXPECT_EQ(line.rfind("The answer of the job \"" + CachedJob(id).Name + "\" (Id " + std::to_string(id) +
+                           ") could not be stored: ",
+                       0),
+            0u)
+      << line;
+  EXPECT_NE(line.find("rejected by the test"), std::string::npos) << line;
+  EXPECT_EQ(line.find('\n'), std::string::npos) << "one line";
   EXPECT_EQ(StoredJob(id).LastRunTime, model::kZeroDateTime);
+  EXPECT_GE(CachedJob(id).NextRunTime, now_ + 10 * kMinute - kSecond);
+}
+
+// While the database takes no answers, each job waits its interval, never less than a minute, and
+// the lost answers make one line; the first answer stored again adds the count of the others.
+TEST_F(ResultPathTest, LostAnswersWaitTheirIntervalAndAreLoggedCondensed) {
+  struct TCase {
+    int32_t DurationType, Minutes, Seconds;
+    double Wait;  // at least this long before the job is due again
+  };
+  const TCase cases[] = {
+      {2, 0, 20, kMinute},        // a 20-second job waits a minute
+      {2, 0, 90, 90 * kSecond},   // a 90-second job its interval
+      {0, 5, 0, 5 * kMinute},     // a 5-minute job its interval
+  };
+  std::vector<int32_t> ids;
+  for (const TCase& c : cases) {
+    model::THLJob job;
+    job.JobType = 9;
+    job.RunEveryDurationType = c.DurationType;
+    job.RunEveryXMinutes = c.Minutes;
+    job.RunEveryXSeconds = c.Seconds;
+    job.NextRunTime = now_;
+    ids.push_back(AddJob(job));
+  }
+  RejectStatements("HLResults", "INSERT");
+  RejectStatements("HLJobs", "UPDATE");
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    for (int answer = 0; answer < 3; ++answer) Handle(Answer(ids[i], 9, &R::MemoryUseage, 50));
+    EXPECT_GE(CachedJob(ids[i]).NextRunTime, now_ + cases[i].Wait - kSecond) << i;
+    EXPECT_LE(CachedJob(ids[i]).NextRunTime, now_ + cases[i].Wait + kSecond) << i;
+  }
+  DropTestTriggers();
+  const auto notStored = [this] {
+    int count = 0;
+    for (int i = 0; i < log_->Count(); ++i) count += log_->Line(i).Text.rfind("The answer of the job", 0) == 0;
+    return count;
+  };
+  EXPECT_EQ(notStored(), 1);
+  Handle(Answer(ids[0], 9, &R::MemoryUseage, 50));
+  EXPECT_EQ(log_->Newest().Text, core::text::AnswersNotStoredAgain(8));
+  EXPECT_EQ(Count("HLResults"), 1);
+  // A later lost answer is a new failure with a line of its own.
+  RejectStatements("HLResults", "INSERT");
+  Handle(Answer(ids[1], 9, &R::MemoryUseage, 50));
+  DropTestTriggers();
+  EXPECT_EQ(notStored(), 2);
 }
 
 }  // namespace

@@ -142,3 +142,18 @@ TEST_F(LogListTest, TheModelShowsTwoColumnsAndSignalsEachNewLine) {
 }
 
 }  // namespace
+
+TEST(OneLine, ATextFromOutsideBecomesOneBoundedLine) {
+  const struct {
+    std::string text;
+    std::string line;
+  } cases[] = {
+      {"plain text", "plain text"},
+      {"two\r\nlines", "two\\r\\nlines"},
+      {"tab\there", "tab\\there"},
+      {std::string("nul\0bell\a esc\x1b del\x7f", 19), "nul\\x00bell\\x07 esc\\x1b del\\x7f"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},  // bytes of UTF-8 stay as they are
+      {std::string(600, 'x'), std::string(500, 'x') + "..."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OneLine(c.text), c.line) << c.text.substr(0, 40);
+}

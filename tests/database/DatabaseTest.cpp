@@ -235,6 +235,73 @@ TEST_F(DatabaseTest, TheScriptRunnerStopsAtTheFirstFailingStatement) {
   EXPECT_FALSE(select.Next());
 }
 
+// What a failed statement leaves: a connection that still works stays open; one whose attachment
+// is gone (here ended by another attachment, as a server shutting down ends it) is closed, and the
+// next statement connects again.
+TEST_F(DatabaseTest, AFailureThatLeavesTheConnectionUnusableClosesIt) {
+  struct Case {
+    const char* what;
+    bool killAttachment;
+    const char* sql;
+    bool closed;
+  } cases[] = {
+      {"a statement the database rejects", false, "SELECT Nothing FROM NoSuchTable", false},
+      {"a value too long", false, "insert into Items (Name) values ('xxxxxxxxxxxxxxxxxxxxxxxxx')", false},
+      {"the attachment ended from outside", true, "SELECT COUNT(*) FROM Items", true},
+  };
+  for (const Case& c : cases) {
+    Exec("insert into Items (Name) values ('before')");
+    ASSERT_TRUE(connection_->IsOpen());
+    if (c.killAttachment) {
+      db::Query id(*transaction_);
+      id.SetSQL("SELECT CURRENT_CONNECTION FROM RDB$DATABASE");
+      id.Open();
+      ASSERT_TRUE(id.Next());
+      const std::string attachment = std::to_string(id.Field(0).AsInteger());
+      id.Close();
+      transaction_->Commit();
+      db::Connection other(params_);
+      db::Transaction otherTransaction(other);
+      db::Query kill(otherTransaction);
+      kill.SetSQL("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = " + attachment);
+      kill.ExecSQL();
+      otherTransaction.Commit();
+    }
+    bool closed = false;
+    try {
+      Exec(c.sql);
+      ADD_FAILURE() << c.what << ": no failure";
+    } catch (const std::exception& error) {
+      transaction_->Rollback();
+      closed = connection_->CloseWhenUnusable(error);
+    }
+    EXPECT_EQ(closed, c.closed) << c.what;
+    EXPECT_EQ(connection_->IsOpen(), !c.closed) << c.what;
+    // Either way the next statement runs.
+    EXPECT_NO_THROW(Exec("insert into Items (Name) values ('after')")) << c.what;
+    EXPECT_TRUE(connection_->Responds()) << c.what;
+  }
+}
+
+TEST(ConnectionLossCodes, OnlyCodesOfAGoneAttachmentCount) {
+  const struct {
+    long code;
+    bool lost;
+  } cases[] = {
+      {isc_net_write_err, true},       {isc_net_read_err, true},   {isc_network_error, true},
+      {isc_lost_db_connection, true},  {isc_att_shutdown, true},   {isc_shutdown, true},
+      {isc_conn_lost, true},           {isc_bad_db_handle, true},  {isc_dsql_error, false},
+      {isc_unique_key_violation, false}, {isc_deadlock, false},    {isc_string_truncation, false},
+      {isc_login, false},              {0, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(db::IsConnectionLossCode(c.code), c.lost) << c.code;
+    // Anywhere in the status: a loss behind another code still counts.
+    EXPECT_EQ(db::DatabaseError("x", {isc_dsql_error, c.code}).LeavesConnectionUnusable(), c.lost) << c.code;
+  }
+  EXPECT_FALSE(db::DatabaseError("no codes").LeavesConnectionUnusable());
+}
+
 TEST(ConnectionParams, AnEmptyHostMeansThePlainPathElseHostColonPath) {
   EXPECT_EQ((db::ConnectionParams{"", "/var/lib/harlune/HARLUNE.FDB", "", ""}.DatabaseName()),
             "/var/lib/harlune/HARLUNE.FDB");

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "tests/fixtures/SmtpServerProcess.h"
@@ -100,13 +101,20 @@ TEST(MessageLines, SubjectLineThenTheBodysLines) {
   for (const auto& c : cases) EXPECT_EQ(BuildMessageLines(c.subject, c.body), c.lines) << c.body;
 }
 
-TEST(SmtpPort, OnlyPort25IsPlain) {
+TEST(SmtpPort, Port25StartsPlainPort587DemandsStartTlsTheRestSpeakTls) {
+  using harlune::platform::SmtpSecurity;
   const struct {
     const char* port;
-    bool plain;
-  } cases[] = {{"25", true}, {" 25 ", true}, {"\t25", true}, {"465", false}, {"587", false}, {"", false},
-               {"250", false}, {"2 5", false}};
-  for (const auto& c : cases) EXPECT_EQ(harlune::platform::IsPlainSmtpPort(c.port), c.plain) << c.port;
+    SmtpSecurity security;
+  } cases[] = {{"25", SmtpSecurity::StartTlsWhenOffered},  {" 25 ", SmtpSecurity::StartTlsWhenOffered},
+               {"\t25", SmtpSecurity::StartTlsWhenOffered}, {"587", SmtpSecurity::StartTlsRequired},
+               {" 587 ", SmtpSecurity::StartTlsRequired},  {"465", SmtpSecurity::ImplicitTls},
+               {"", SmtpSecurity::ImplicitTls},            {"250", SmtpSecurity::ImplicitTls},
+               {"2 5", SmtpSecurity::ImplicitTls},         {"5870", SmtpSecurity::ImplicitTls}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(harlune::platform::SmtpSecurityOf(c.port), c.security) << c.port;
+    EXPECT_EQ(harlune::platform::IsPlainSmtpPort(c.port), c.security == SmtpSecurity::StartTlsWhenOffered) << c.port;
+  }
 }
 
 TEST_F(SendEmailTest, PlainConversationWithLogin) {
@@ -182,6 +190,61 @@ TEST_F(SendEmailTest, TlsRefusedRecipientGivesFalse) {
   SmtpServerProcess server("refuse-rcpt", CertFile(), KeyFile());
   EXPECT_FALSE(Send(server, false, kUser, kPassword, CertFile()));
   EXPECT_TRUE(server.WaitFor("QUIT"));
+}
+
+// A server that offers STARTTLS: on the submission port the client must take it, on the plain port
+// it takes it when offered; either way the login travels only inside TLS.
+TEST_F(SendEmailTest, StartTlsOnThePlainAndTheSubmissionPort) {
+  for (const bool submission : {false, true}) {
+    SmtpServerProcess server("accept", CertFile(), KeyFile(), /*starttls=*/true);
+    SmtpOptions options = Options(server, !submission);
+    if (submission) options.submissionPort = server.Port();
+    options.caFile = CertFile();
+    EXPECT_TRUE(SendEmail(kUser, kPassword, kSender, kRecipient, "s", "127.0.0.1", server.Port(), "b", options))
+        << submission;
+    ASSERT_TRUE(server.WaitFor("QUIT")) << submission;
+    const auto& events = server.Events();
+    const auto starttls = std::find(events.begin(), events.end(), "STARTTLS");
+    const auto auth = std::find(events.begin(), events.end(), "AUTH alice accepted");
+    ASSERT_NE(starttls, events.end()) << submission;
+    EXPECT_LT(starttls, auth) << submission;
+    EXPECT_TRUE(server.Saw("DATA ")) << submission;
+  }
+}
+
+TEST_F(SendEmailTest, TheSubmissionPortWithoutStartTlsSendsNothing) {
+  SmtpServerProcess server("accept");
+  SmtpOptions options = Options(server, false);
+  options.submissionPort = server.Port();
+  try {
+    SendEmail(kUser, kPassword, kSender, kRecipient, "s", "127.0.0.1", server.Port(), "b", options);
+    ADD_FAILURE() << "sent without TLS";
+  } catch (const SmtpError& error) {
+    EXPECT_NE(std::string(error.what()).find("STARTTLS"), std::string::npos) << error.what();
+  }
+  EXPECT_FALSE(server.WaitFor("AUTH", std::chrono::seconds(1)));
+  EXPECT_FALSE(server.Saw("MAIL"));
+}
+
+// A refusal brings the server's reply back, with the password blanked out should it echo it.
+TEST_F(SendEmailTest, ARefusalCarriesTheServersReply) {
+  const struct {
+    const char* mode;
+    const char* reply;
+  } cases[] = {
+      {"refuse-login", "535 5.7.8 Authentication credentials invalid"},
+      {"refuse-login-echo", "535 5.7.8 Wrong password ***"},
+      {"refuse-mail", "530 5.7.0 Must issue a STARTTLS command first"},
+      {"refuse-rcpt", "550 5.1.1 No such user here"},
+  };
+  for (const auto& c : cases) {
+    SmtpServerProcess server(c.mode);
+    std::string refusal;
+    EXPECT_FALSE(SendEmail(kUser, kPassword, kSender, kRecipient, "s", "127.0.0.1", server.Port(), "b",
+                           Options(server, true), &refusal))
+        << c.mode;
+    EXPECT_EQ(refusal, c.reply) << c.mode;
+  }
 }
 
 TEST(SendEmailArguments, TextsThatWouldChangeTheRequestAreRefused) {
