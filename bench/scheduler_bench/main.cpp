@@ -6,7 +6,12 @@
 // between a job's answers, the sends per second, the "ran late" lines, and the console's resident
 // memory before and after its jobs were loaded and over the run.
 //
-//   scheduler_bench [agents] [jobs:minutes ...]     default: 200 2000:5 10000:4
+//   scheduler_bench [--buffered] [agents] [jobs:minutes ...]     default: 200 2000:5 10000:4
+//
+// Each answer costs the console two commits (its result row and its job); with forced writes (the
+// database's default) the disk's commit rate can bound the answers before the scheduler does.
+// --buffered switches the bench's database to buffered writes (gfix -write async) to measure the
+// scheduler past that bound; each phase also prints the disk's commit bound beside its figures.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -26,6 +31,8 @@
 #include "bench/BenchSupport.h"
 #include "bench/common/ChildProcess.h"
 #include "bench/common/CpuPinning.h"
+#include "bench/db_bench/FloorStatements.h"
+#include "bench/db_bench/RawClient.h"
 #include "console/core/AdminCore.h"
 #include "console/core/LogList.h"
 #include "tests/fixtures/AdminCoreDoubles.h"
@@ -97,11 +104,39 @@ void SeedJobs(const testing::ConsoleDatabase& console, int agents, int jobs) {
     job.RunEveryXMinutes = 1;
     db->AddJob(job);
   }
+  // The job the commit bound updates (Id jobs + 1), never ticked.
+  model::THLJob spare;
+  spare.Name = "commit bound";
+  spare.JobType = kHeartbeatJobType;
+  spare.Agent = AgentAddress(0);
+  spare.Selected = false;
+  db->AddJob(spare);
 }
 
-void RunPhase(const TPhase& phase, int agents, const std::string& agentPort) {
+// Answers per second that the disk's commit rate allows: a job update and a result insert, each
+// committed on its own, as the console makes them for every answer.
+double CommitBound(const std::string& file, int32_t jobId) {
+  bench::RawClient raw(file);
+  constexpr int kAnswers = 200;
+  const Clock::time_point start = Clock::now();
+  for (int i = 0; i < kAnswers; ++i) {
+    raw.ExecCommitted(bench::RawJobUpdate(jobId));
+    raw.ExecCommitted(bench::RawResultInsert());
+  }
+  const double bound = kAnswers / (bench::Ms(Clock::now() - start) / 1000.0);
+  // The update ticks the job: untick it, and leave only the console's own result rows.
+  raw.ExecCommitted("UPDATE HLJobs SET Selected='F' WHERE Id = " + std::to_string(jobId));
+  raw.ExecCommitted("DELETE FROM HLResults");
+  return bound;
+}
+
+void RunPhase(const TPhase& phase, int agents, const std::string& agentPort, bool buffered) {
   testing::ConsoleDatabase console;
   SeedJobs(console, agents, phase.Jobs);
+  const std::string file = console.Folder().Location() + "HARLUNE.FDB";
+  if (buffered && std::system(("gfix -write async " + file + " >/dev/null 2>&1").c_str()) != 0)
+    throw std::runtime_error("gfix -write async failed");
+  const double commitBound = CommitBound(file, phase.Jobs + 1);
   testing::ScriptedPrompts prompts;
   TCountingView view;
   const double expected = phase.Minutes * 60 / kIntervalSeconds;
@@ -146,8 +181,9 @@ void RunPhase(const TPhase& phase, int agents, const std::string& agentPort) {
     }
   }
 
-  std::printf("%d one-minute jobs on %d agents, %d min (answers counted as their job rows are redrawn)\n", phase.Jobs,
-              agents, phase.Minutes);
+  std::printf("%d one-minute jobs on %d agents, %d min, %s writes (answers counted as their job rows are redrawn)\n",
+              phase.Jobs, agents, phase.Minutes, buffered ? "buffered" : "forced");
+  std::printf("  the disk's commit bound: %.0f answers per second (two commits each)\n", commitBound);
   std::printf("  answers per job: median %.0f [min %.0f .. max %.0f], bound %.1f; all jobs %.1f %% of the bound\n",
               bench::Percentile(perJob, 0.5), bench::Percentile(perJob, 0.0), bench::Percentile(perJob, 1.0), expected,
               100.0 * total / (expected * phase.Jobs));
@@ -160,22 +196,30 @@ void RunPhase(const TPhase& phase, int agents, const std::string& agentPort) {
               phase.Jobs / kIntervalSeconds);
   std::printf("  \"ran late\" log lines: %d%s%s\n", lateLines, lateLines > 0 ? ", the last: " : "", lastLate.c_str());
   std::printf("  console RSS: %ld KB before start-up, %ld KB with the jobs loaded (%.2f KB a job), %ld KB after the "
-              "first minute, %ld KB at the end, %ld KB at most (end - first minute: %+ld KB)\n\n",
+              "first minute, %ld KB at the end, %ld KB at most (end - first minute: %+ld KB)\n",
               rssBefore, rssLoaded, static_cast<double>(rssLoaded - rssBefore) / phase.Jobs, rssAfterFirstMinute,
               rssEnd, rssMax, rssEnd - rssAfterFirstMinute);
   std::fflush(stdout);
   core.Close();
   while (!core.CloseCompleted())
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  core.ReplaceDatabase(nullptr);  // the file is free for the count
+  const std::size_t stored = bench::RawClient(file).FetchAll("SELECT Id FROM HLResults");
+  std::printf("  result rows stored (the answers that held a value): %zu, %.1f %% of the bound\n\n", stored,
+              100.0 * static_cast<double>(stored) / (expected * phase.Jobs));
+  std::fflush(stdout);
 }
 
 int Run(int argc, char** argv) {
   int agents = 200;
+  bool buffered = false;
   std::vector<TPhase> phases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const auto colon = arg.find(':');
-    if (colon == std::string::npos) {
+    if (arg == "--buffered") {
+      buffered = true;
+    } else if (colon == std::string::npos) {
       agents = std::stoi(arg);
     } else {
       phases.push_back({std::stoi(arg.substr(0, colon)), std::stoi(arg.substr(colon + 1))});
@@ -211,7 +255,7 @@ int Run(int argc, char** argv) {
   std::fflush(stdout);
 
   QCoreApplication app(argc, argv);
-  for (const TPhase& phase : phases) RunPhase(phase, agents, agentProcess.ReadyLine());
+  for (const TPhase& phase : phases) RunPhase(phase, agents, agentProcess.ReadyLine(), buffered);
   return 0;
 }
 
