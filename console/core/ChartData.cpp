@@ -89,7 +89,7 @@ namespace {
 
 }  // namespace
 
-std::vector<TYesNoRun> YesNoRuns(std::span<const TYesNoAnswer> answers, double minDuration) {
+std::vector<TYesNoRun> YesNoRuns(std::span<const TThinningPoint> answers, double minDuration) {
   std::vector<TYesNoRun> runs;
   if (answers.empty()) return runs;
   const model::TDateTime first = answers.front().X;
@@ -110,13 +110,14 @@ std::vector<TYesNoRun> YesNoRuns(std::span<const TYesNoAnswer> answers, double m
     if (before) runs.push_back(*before);
     before = run;
   };
-  TYesNoRun current{first, first, answers.front().Success};
+  TYesNoRun current{first, first, answers.front().Y == 1.0};
   for (std::size_t i = 1; i < answers.size(); ++i) {
-    if (answers[i].Success == current.Success) continue;
+    const bool success = answers[i].Y == 1.0;
+    if (success == current.Success) continue;
     const model::TDateTime meet = (answers[i - 1].X + answers[i].X) / 2;
     current.To = meet;
     add(current);
-    current = {meet, meet, answers[i].Success};
+    current = {meet, meet, success};
   }
   current.To = last;
   add(current);
@@ -229,11 +230,8 @@ std::optional<TChartData> BuildChartData(const TChartInputs& inputs, const TResu
   }
   SetScales(chart, plotted);
   if (chart.YesNo) {
-    std::vector<TYesNoAnswer> answers;
-    answers.reserve(plotted.size());
-    for (const TThinningPoint& point : plotted) answers.push_back({point.X, point.Y == 1.0});
     const double pixel = inputs.PlotWidth > 0 ? (plotted.back().X - plotted.front().X) / inputs.PlotWidth : 0.0;
-    chart.Runs = YesNoRuns(answers, pixel);
+    chart.Runs = YesNoRuns(plotted, pixel);
   }
   if (builder.Kind == TChartKind::DiskFree) AddDiskPie(chart, results.Samples.back(), limit, inputs.DecimalSeparator);
   return chart;

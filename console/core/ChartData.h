@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/core/ChartAxes.h"
+#include "console/core/ChartThinning.h"
 #include "console/core/JobTypeKinds.h"
 #include "console/core/ViewColours.h"
 #include "console/model/DateTime.h"
@@ -42,16 +43,12 @@ struct TYesNoRun {
   friend bool operator==(const TYesNoRun&, const TYesNoRun&) = default;
 };
 
-struct TYesNoAnswer {
-  model::TDateTime X = model::kZeroDateTime;  // oldest first
-  bool Success = false;
-};
-
 // The runs of each answer, ordered by their start. A run shorter than minDuration (a pixel of the
 // plot) is widened to it within the span of the answers, so every answer stays in sight, and runs
 // of one answer that come closer than that are joined: at most about one run of each answer per
 // pixel. Runs of the two answers overlap only where they were widened.
-std::vector<TYesNoRun> YesNoRuns(std::span<const TYesNoAnswer> answers, double minDuration);
+// The answers are the plotted values, oldest first: 1 for a success, 0 for a failure.
+std::vector<TYesNoRun> YesNoRuns(std::span<const TThinningPoint> answers, double minDuration);
 
 struct TPieSlice {
   double X = 0.0;

@@ -124,21 +124,24 @@ TResultChartPane::TResultChartPane(QWidget* parent) : QWidget(parent) {
   connect(chart, &QChart::plotAreaChanged, this, &TResultChartPane::Relayout);
 }
 
-void TResultChartPane::Clear() {
-  QChart* chart = ChartView->chart();
-  chart->removeAllSeries();
+void TResultChartPane::RemoveSeries() {
+  ChartView->chart()->removeAllSeries();
   qDeleteAll(Labels);
   Labels.clear();
   LabelledPoints.clear();
   LabelledSeries = nullptr;
-  for (const QString& label : TimeAxis->categoriesLabels()) TimeAxis->remove(label);
-  ValueAxis->setTitleText(QString());
-  LegendLabel->clear();
   Drawn = {};
 }
 
+void TResultChartPane::Clear() {
+  RemoveSeries();
+  for (const QString& label : TimeAxis->categoriesLabels()) TimeAxis->remove(label);
+  ValueAxis->setTitleText(QString());
+  LegendLabel->clear();
+}
+
 void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal plotHeight) {
-  Clear();
+  RemoveSeries();
   QChart* chart = ChartView->chart();
   chart->setVisible(true);
   // Where the points stand too close for markers of their own, the line carries none; only its

@@ -38,7 +38,8 @@ class TResultChartPane : public QWidget {
 
   // A fresh drawing of the data; plotWidth stands in for the plot's width until it is laid out.
   void Show(const core::TChartData& data, qreal plotWidth, qreal plotHeight);
-  // Takes the drawing away, so nothing of it is seen while the next one is prepared.
+  // Takes the drawing away with its titles and labels, so nothing of it is seen while the next
+  // one is prepared.
   void Clear();
 
   QChartView* View() const { return ChartView; }
@@ -47,6 +48,8 @@ class TResultChartPane : public QWidget {
   const QList<QGraphicsSimpleTextItem*>& PointLabels() const { return Labels; }
 
  private:
+  // The series and point labels; the axes keep their titles and ticks for the next drawing.
+  void RemoveSeries();
   // Lays the texts and ranges out for the plot area given.
   void Relayout(const QRectF& plotArea);
   void SetTimeTicks(model::TDateTime from, model::TDateTime to, qreal plotWidth);

@@ -110,7 +110,7 @@ TEST(ChartAxes, ValueStepsLeaveRoomForWholeLabels) {
 
 struct RunsCase {
   const char* Name;
-  std::vector<TYesNoAnswer> Answers;
+  std::vector<TThinningPoint> Answers;  // 1 a success, 0 a failure
   double MinDuration;
   std::vector<TYesNoRun> Runs;
 };
@@ -118,18 +118,18 @@ struct RunsCase {
 TEST(ChartData, YesNoRunsMeetHalfWayAndStayInSightAtEveryDensity) {
   const RunsCase cases[] = {
       {"none", {}, 0, {}},
-      {"one answer", {{10, true}}, 0, {{10, 10, true}}},
-      {"all successes", {{10, true}, {11, true}, {12, true}}, 0, {{10, 12, true}}},
-      {"one failure between successes", {{10, true}, {11, true}, {12, false}, {13, true}}, 0,
+      {"one answer", {{10, 1}}, 0, {{10, 10, true}}},
+      {"all successes", {{10, 1}, {11, 1}, {12, 1}}, 0, {{10, 12, true}}},
+      {"one failure between successes", {{10, 1}, {11, 1}, {12, 0}, {13, 1}}, 0,
        {{10, 11.5, true}, {11.5, 12.5, false}, {12.5, 13, true}}},
-      {"runs shorter than a pixel are widened to one, the successes joined", {{10, true}, {11, false}, {12, true}},
+      {"runs shorter than a pixel are widened to one, the successes joined", {{10, 1}, {11, 0}, {12, 1}},
        1.5, {{10, 12, true}, {10.25, 11.75, false}}},
-      {"runs a pixel apart stay apart", {{10, true}, {11, false}, {14, false}, {15, true}, {17, true}}, 1.5,
+      {"runs a pixel apart stay apart", {{10, 1}, {11, 0}, {14, 0}, {15, 1}, {17, 1}}, 1.5,
        {{10, 11, true}, {10.5, 14.5, false}, {14.5, 17, true}}},
       {"a pixel of many alternating answers holds both",
-       {{10, true}, {10.1, false}, {10.2, true}, {10.3, false}, {10.4, true}}, 1,
+       {{10, 1}, {10.1, 0}, {10.2, 1}, {10.3, 0}, {10.4, 1}}, 1,
        {{10, 10.4, true}, {10, 10.4, false}}},
-      {"failing from the start", {{10, false}, {12, true}}, 0, {{10, 11, false}, {11, 12, true}}},
+      {"failing from the start", {{10, 0}, {12, 1}}, 0, {{10, 11, false}, {11, 12, true}}},
   };
   for (const RunsCase& c : cases) {
     SCOPED_TRACE(c.Name);

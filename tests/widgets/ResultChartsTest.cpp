@@ -351,5 +351,26 @@ TEST(OkGaugeLabel, TextAndColour) {
   EXPECT_TRUE(gauge.text().startsWith("75"));
 }
 
+
+// A drawing laid out for its plot settles: laying it out again must not change the plot, or the
+// chart would lay itself out over and over while the window is idle.
+TEST_F(ResultChartsTest, ADrawnChartSettles) {
+  for (const SizeCase& size : kPaneSizes) {
+    for (int32_t type : {1, 6, 9, 10}) {
+      SCOPED_TRACE(std::string(size.Name) + ", type " + std::to_string(type));
+      Charts.resize(size.Size);
+      const core::TChartData data = Plan(type, 24, Job, Rule);
+      Charts.ShowChart(data);
+      for (int i = 0; i < 5; ++i) Render(Charts);
+      int changes = 0;
+      const QMetaObject::Connection counting = QObject::connect(
+          Charts.ChartView(data.Page)->chart(), &QChart::plotAreaChanged, [&changes] { ++changes; });
+      for (int i = 0; i < 5; ++i) Render(Charts);
+      QObject::disconnect(counting);
+      EXPECT_EQ(changes, 0);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace harlune::ui
