@@ -236,7 +236,9 @@ void TResultChartPane::Relayout(const QRectF& plotArea) {
   QStringList titleLines;
   for (const std::string& line : lines) titleLines << QString::fromStdString(line).toHtmlEscaped();
   const QString title = titleLines.join(QStringLiteral("<br>"));
-  if (ValueAxis->titleText() != title) ValueAxis->setTitleText(title);
+  if (ValueAxis->titleText() != title) {
+    ValueAxis->setTitleText(title);
+  }
 
   // Room above the highest point for its label, and beside the outermost ones for their markers.
   const qreal above = Drawn.Edge + (labelled ? labelMetrics.height() + kLabelGap : 0.0);
@@ -281,6 +283,8 @@ void TResultChartPane::SetTimeTicks(model::TDateTime from, model::TDateTime to, 
 
 void TResultChartPane::PlaceLabels(const QRectF& plotArea) {
   QChart* chart = ChartView->chart();
+  std::vector<core::TLabelBox> boxes;
+  boxes.reserve(static_cast<std::size_t>(Labels.size()));
   for (qsizetype i = 0; i < Labels.size(); ++i) {
     QGraphicsSimpleTextItem* label = Labels[i];
     const QPointF point = chart->mapToPosition(LabelledPoints[i], LabelledSeries);
@@ -291,7 +295,11 @@ void TResultChartPane::PlaceLabels(const QRectF& plotArea) {
     qreal y = point.y() - MarkerHalf - kLabelGap - box.height();
     if (y < plotArea.top()) y = point.y() + MarkerHalf + kLabelGap;
     label->setPos(x, y);
+    boxes.push_back({x, y, box.width(), box.height()});
   }
+  // Close points would run their labels together: the newest and the others that stay clear.
+  const std::vector<bool> shown = core::LabelsClearOfEachOther(boxes);
+  for (qsizetype i = 0; i < Labels.size(); ++i) Labels[i]->setVisible(shown[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace harlune::ui

@@ -41,6 +41,7 @@ core::TChartData Plan(int32_t type, int32_t count, model::THLJob& job, model::TH
     result->MemoryUseage = 5 * i;
     result->DiskSpaceLeft = 1024 * (10 + i);
     result->DiskSize = 102400;
+    result->DaysUptime = i / 4;
     results.Add(std::move(result));
   }
   core::TChartInputs inputs;
@@ -209,6 +210,7 @@ void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
   const qreal half = line->markerSize() / 2;
   const QRectF inside = plot.adjusted(-0.5, -0.5, 0.5, 0.5);
   qsizetype at = 0;
+  QList<QRectF> shown;
   for (std::size_t i = 0; i < data.Points.size(); ++i) {
     const QPointF p = chart->mapToPosition(line->points()[static_cast<qsizetype>(i)], line);
     const QRectF marker(p.x() - half, p.y() - half, 2 * half, 2 * half);
@@ -216,9 +218,17 @@ void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
     if (data.Points[i].Label.empty()) continue;
     QGraphicsSimpleTextItem* label = pointLabels[at++];
     EXPECT_EQ(label->text().toStdString(), data.Points[i].Label);
+    if (!label->isVisible()) continue;
     const QRectF box = label->mapRectToParent(label->boundingRect());
     EXPECT_TRUE(inside.contains(box)) << data.Points[i].Label;
     EXPECT_FALSE(box.intersects(marker.adjusted(0.5, 0.5, -0.5, -0.5))) << data.Points[i].Label;
+    // No two shown labels run together.
+    for (const QRectF& other : shown) EXPECT_FALSE(box.intersects(other)) << data.Points[i].Label;
+    shown << box;
+  }
+  // The newest point always shows its value.
+  if (!pointLabels.isEmpty()) {
+    EXPECT_TRUE(pointLabels.back()->isVisible());
   }
 }
 
@@ -234,12 +244,14 @@ const SizeCase kPaneSizes[] = {
 TEST_F(ResultChartsTest, EveryTextIsWholeAtEverySize) {
   for (const SizeCase& size : kPaneSizes) {
     for (int32_t type : {1, 4, 6, 8, 9, 10}) {
-      SCOPED_TRACE(std::string(size.Name) + ", type " + std::to_string(type));
+     for (int32_t count : {8, 12}) {
+      SCOPED_TRACE(std::string(size.Name) + ", type " + std::to_string(type) + ", " + std::to_string(count) + " points");
       Charts.resize(size.Size);
-      const core::TChartData data = Plan(type, 8, Job, Rule);
+      const core::TChartData data = Plan(type, count, Job, Rule);
       Charts.ShowChart(data);
       Render(Charts);
       ExpectReadable(*Charts.Pane(data.Page), data);
+     }
     }
   }
 }
