@@ -236,9 +236,7 @@ void TResultChartPane::Relayout(const QRectF& plotArea) {
   QStringList titleLines;
   for (const std::string& line : lines) titleLines << QString::fromStdString(line).toHtmlEscaped();
   const QString title = titleLines.join(QStringLiteral("<br>"));
-  if (ValueAxis->titleText() != title) {
-    ValueAxis->setTitleText(title);
-  }
+  if (ValueAxis->titleText() != title) ValueAxis->setTitleText(title);
 
   // Room above the highest point for its label, and beside the outermost ones for their markers.
   const qreal above = Drawn.Edge + (labelled ? labelMetrics.height() + kLabelGap : 0.0);
