@@ -25,4 +25,23 @@ std::vector<std::string> WrapAtWords(std::string_view text, double maxWidth, con
   return lines;
 }
 
+namespace {
+
+bool Overlap(const TLabelBox& a, const TLabelBox& b) {
+  return a.Left < b.Left + b.Width && b.Left < a.Left + a.Width && a.Top < b.Top + b.Height && b.Top < a.Top + a.Height;
+}
+
+}  // namespace
+
+std::vector<bool> LabelsClearOfEachOther(const std::vector<TLabelBox>& boxes) {
+  std::vector<bool> shown(boxes.size(), false);
+  std::vector<TLabelBox> kept;
+  for (std::size_t i = boxes.size(); i-- > 0;) {
+    if (std::any_of(kept.begin(), kept.end(), [&](const TLabelBox& other) { return Overlap(boxes[i], other); })) continue;
+    shown[i] = true;
+    kept.push_back(boxes[i]);
+  }
+  return shown;
+}
+
 }  // namespace harlune::core

@@ -7,15 +7,18 @@
 #include <QDateTime>
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLegend>
 #include <QLineSeries>
 #include <QLocale>
 #include <QScatterSeries>
+#include <QTextDocument>
 #include <QVBoxLayout>
 #include <QValueAxis>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include "console/core/ChartAxes.h"
 #include "console/core/ChartText.h"
@@ -102,9 +105,12 @@ TResultChartPane::TResultChartPane(QWidget* parent) : QWidget(parent) {
   TimeAxis->setGridLineColor(ChartColour(core::kSilverColour));
   chart->addAxis(TimeAxis, Qt::AlignBottom);
   ValueAxis = new QValueAxis;
+  TitleItem = new QGraphicsTextItem(chart);
   QFont titleFont = ValueAxis->titleFont();
   titleFont.setBold(true);
-  ValueAxis->setTitleFont(titleFont);
+  TitleItem->setFont(titleFont);
+  TitleItem->document()->setDocumentMargin(0);
+  TitleItem->setRotation(-90);
   ValueAxis->setGridLineColor(ChartColour(core::kSilverColour));
   ValueAxis->setTickType(QValueAxis::TicksDynamic);
   chart->addAxis(ValueAxis, Qt::AlignLeft);
@@ -136,7 +142,7 @@ void TResultChartPane::RemoveSeries() {
 void TResultChartPane::Clear() {
   RemoveSeries();
   for (const QString& label : TimeAxis->categoriesLabels()) TimeAxis->remove(label);
-  ValueAxis->setTitleText(QString());
+  PlaceTitle({}, ChartView->chart()->plotArea());
   LegendLabel->clear();
 }
 
@@ -229,14 +235,13 @@ void TResultChartPane::Relayout(const QRectF& plotArea) {
   const bool labelled = !Labels.isEmpty();
   const QFontMetricsF labelMetrics(ValueAxis->labelsFont());
   // The title runs up the plot's height, broken between words where it is longer.
-  const QFontMetricsF titleMetrics(ValueAxis->titleFont());
+  const QFontMetricsF titleMetrics(TitleItem->font());
   const std::vector<std::string> lines = core::WrapAtWords(
       Drawn.AxisTitle.toStdString(), plotArea.height(),
       [&](std::string_view text) { return titleMetrics.horizontalAdvance(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()))); });
   QStringList titleLines;
-  for (const std::string& line : lines) titleLines << QString::fromStdString(line).toHtmlEscaped();
-  const QString title = titleLines.join(QStringLiteral("<br>"));
-  if (ValueAxis->titleText() != title) ValueAxis->setTitleText(title);
+  for (const std::string& line : lines) titleLines << QString::fromStdString(line);
+  PlaceTitle(titleLines, plotArea);
 
   // Room above the highest point for its label, and beside the outermost ones for their markers.
   const qreal above = Drawn.Edge + (labelled ? labelMetrics.height() + kLabelGap : 0.0);
@@ -256,6 +261,29 @@ void TResultChartPane::Relayout(const QRectF& plotArea) {
   const auto [from, to] = RangeWithRoom(Drawn.From, Drawn.To, plotArea.width(), Drawn.Edge, Drawn.Edge);
   SetTimeTicks(from, to, plotArea.width());
   PlaceLabels(plotArea);
+}
+
+void TResultChartPane::PlaceTitle(const QStringList& lines, const QRectF& plotArea) {
+  constexpr int kTitleGap = 4;  // between the chart's frame and the title, and the title and labels
+  QStringList escaped;
+  for (const QString& line : lines) escaped << line.toHtmlEscaped();
+  const QString html = escaped.isEmpty() ? QString() : QStringLiteral("<p align=\"center\">") + escaped.join(QStringLiteral("<br>")) + QStringLiteral("</p>");
+  if (TitleItem->data(0).toString() != html) {
+    TitleItem->setData(0, html);
+    TitleItem->setTextWidth(-1);
+    TitleItem->setHtml(html);
+    TitleItem->setTextWidth(TitleItem->document()->idealWidth());
+  }
+  // Turned up the left side, the title's lines stand across the margin kept for them.
+  const QRectF box = TitleItem->boundingRect();
+  QChart* chart = ChartView->chart();
+  QMargins margins = chart->margins();
+  const int room = static_cast<int>(std::ceil(box.height())) + 2 * kTitleGap;
+  if (margins.left() != room) {
+    margins.setLeft(room);
+    chart->setMargins(margins);
+  }
+  TitleItem->setPos(kTitleGap, plotArea.center().y() + box.width() / 2);
 }
 
 void TResultChartPane::SetTimeTicks(model::TDateTime from, model::TDateTime to, qreal plotWidth) {
@@ -281,6 +309,8 @@ void TResultChartPane::SetTimeTicks(model::TDateTime from, model::TDateTime to, 
 
 void TResultChartPane::PlaceLabels(const QRectF& plotArea) {
   QChart* chart = ChartView->chart();
+  std::vector<core::TLabelBox> boxes;
+  boxes.reserve(static_cast<std::size_t>(Labels.size()));
   for (qsizetype i = 0; i < Labels.size(); ++i) {
     QGraphicsSimpleTextItem* label = Labels[i];
     const QPointF point = chart->mapToPosition(LabelledPoints[i], LabelledSeries);
@@ -291,7 +321,11 @@ void TResultChartPane::PlaceLabels(const QRectF& plotArea) {
     qreal y = point.y() - MarkerHalf - kLabelGap - box.height();
     if (y < plotArea.top()) y = point.y() + MarkerHalf + kLabelGap;
     label->setPos(x, y);
+    boxes.push_back({x, y, box.width(), box.height()});
   }
+  // Close points would run their labels together: the newest and the others that stay clear.
+  const std::vector<bool> shown = core::LabelsClearOfEachOther(boxes);
+  for (qsizetype i = 0; i < Labels.size(); ++i) Labels[i]->setVisible(shown[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace harlune::ui

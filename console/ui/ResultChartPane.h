@@ -17,6 +17,7 @@ class QCategoryAxis;
 class QChart;
 class QChartView;
 class QGraphicsSimpleTextItem;
+class QGraphicsTextItem;
 class QValueAxis;
 class QXYSeries;
 
@@ -44,6 +45,9 @@ class TResultChartPane : public QWidget {
 
   QChartView* View() const { return ChartView; }
   QLabel* Legend() const { return LegendLabel; }
+  // The value axis title, drawn up the left margin in as many lines as it needs: the chart
+  // library's own title is cut with "..." where the value labels are narrow.
+  QGraphicsTextItem* ValueTitle() const { return TitleItem; }
   // The point labels drawn, in the order of their points.
   const QList<QGraphicsSimpleTextItem*>& PointLabels() const { return Labels; }
 
@@ -54,6 +58,7 @@ class TResultChartPane : public QWidget {
   void Relayout(const QRectF& plotArea);
   void SetTimeTicks(model::TDateTime from, model::TDateTime to, qreal plotWidth);
   void PlaceLabels(const QRectF& plotArea);
+  void PlaceTitle(const QStringList& lines, const QRectF& plotArea);
 
   // What the drawing shown must hold, kept for laying it out again.
   struct TDrawn {
@@ -72,6 +77,7 @@ class TResultChartPane : public QWidget {
   QLabel* LegendLabel = nullptr;
   QCategoryAxis* TimeAxis = nullptr;
   QValueAxis* ValueAxis = nullptr;
+  QGraphicsTextItem* TitleItem = nullptr;  // owned by the chart
   QXYSeries* LabelledSeries = nullptr;  // the series the labelled points belong to
   QList<QPointF> LabelledPoints;         // in values
   QList<QGraphicsSimpleTextItem*> Labels;

@@ -41,6 +41,32 @@ TEST(ChartText, TitlesBreakBetweenWordsOnly) {
   }
 }
 
+struct LabelCase {
+  const char* Name;
+  std::vector<TLabelBox> Boxes;  // oldest point first
+  std::vector<bool> Shown;
+};
+
+TEST(ChartText, PointLabelsNeverCoverOneAnother) {
+  const LabelCase cases[] = {
+      {"none", {}, {}},
+      {"one", {{0, 0, 50, 12}}, {true}},
+      {"apart", {{0, 0, 50, 12}, {60, 0, 50, 12}, {120, 0, 50, 12}}, {true, true, true}},
+      {"edges that only touch", {{0, 0, 50, 12}, {50, 0, 50, 12}, {50, 12, 50, 12}}, {true, true, true}},
+      // Close points in a row: the newest keeps its label, every second older one fits beside it.
+      {"a close row", {{0, 0, 50, 12}, {30, 2, 50, 12}, {60, 4, 50, 12}, {90, 6, 50, 12}, {120, 8, 50, 12}},
+       {true, false, true, false, true}},
+      {"stacked, overlapping sideways only", {{0, 0, 50, 12}, {20, 12, 50, 12}, {40, 24, 50, 12}}, {true, true, true}},
+      {"one box over all the older ones", {{0, 0, 20, 12}, {30, 0, 20, 12}, {0, 5, 60, 12}}, {false, false, true}},
+      {"an older label clear of the newest but not of a kept one", {{100, 0, 50, 12}, {60, 0, 50, 12}, {0, 0, 50, 12}},
+       {false, true, true}},
+  };
+  for (const LabelCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(LabelsClearOfEachOther(c.Boxes), c.Shown);
+  }
+}
+
 struct FitCase {
   const char* Name;
   double From;

@@ -4,7 +4,9 @@
 #include <QAreaSeries>
 #include <QCategoryAxis>
 #include <QFontMetricsF>
+#include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QScatterSeries>
 #include <QChart>
 #include <QChartView>
@@ -41,6 +43,7 @@ core::TChartData Plan(int32_t type, int32_t count, model::THLJob& job, model::TH
     result->MemoryUseage = 5 * i;
     result->DiskSpaceLeft = 1024 * (10 + i);
     result->DiskSize = 102400;
+    result->DaysUptime = i / 4;
     results.Add(std::move(result));
   }
   core::TChartInputs inputs;
@@ -106,7 +109,8 @@ TEST_F(ResultChartsTest, EveryChartedTypeRendersOnItsPage) {
     const auto vertical = chart->axes(Qt::Vertical);
     ASSERT_EQ(vertical.size(), 1);
     auto* axis = qobject_cast<QValueAxis*>(vertical.front());
-    EXPECT_EQ(axis->titleText().replace("<br>", " ").toStdString(), data.AxisTitle);
+    ASSERT_NE(axis, nullptr);
+    EXPECT_EQ(Charts.Pane(data.Page)->ValueTitle()->toPlainText().replace('\n', ' ').toStdString(), data.AxisTitle);
     // The range reaches a little beyond the round scale that holds the values, so no marker is cut.
     double lowest = data.Points[0].Y;
     double highest = lowest;
@@ -175,11 +179,27 @@ void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
   ASSERT_NE(values, nullptr);
   const QFontMetricsF valueMetrics(values->labelsFont());
   EXPECT_GE(values->tickInterval() / (values->max() - values->min()) * plot.height(), valueMetrics.height());
-  const QFontMetricsF titleMetrics(values->titleFont());
-  for (const QString& line : values->titleText().split("<br>"))
+  // The title is whole, its lines of more than one word no longer than the plot is high, and it
+  // stands left of the value labels, inside the chart.
+  const QGraphicsTextItem* title = pane.ValueTitle();
+  EXPECT_EQ(title->toPlainText().replace('\n', ' ').toStdString(), data.AxisTitle);
+  const QFontMetricsF titleMetrics(title->font());
+  for (const QString& line : title->toPlainText().split('\n'))
     if (line.contains(' ')) {
       EXPECT_LE(titleMetrics.horizontalAdvance(line), plot.height()) << line.toStdString();
     }
+  const QRectF titleBox = title->mapRectToParent(title->boundingRect());
+  EXPECT_GE(titleBox.left(), 0);
+  EXPECT_LE(titleBox.right(), plot.left());
+  EXPECT_GE(titleBox.top(), 0);
+  EXPECT_LE(titleBox.bottom(), chart->size().height());
+  // No text the chart draws is cut short.
+  for (const QGraphicsItem* item : chart->scene()->items()) {
+    const auto* text = dynamic_cast<const QGraphicsTextItem*>(item);
+    if (text != nullptr && text->isVisible()) {
+      EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("..."))) << text->toPlainText().toStdString();
+    }
+  }
   auto* times = qobject_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).value(0));
   ASSERT_NE(times, nullptr);
   const QStringList labels = times->categoriesLabels();
@@ -209,6 +229,7 @@ void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
   const qreal half = line->markerSize() / 2;
   const QRectF inside = plot.adjusted(-0.5, -0.5, 0.5, 0.5);
   qsizetype at = 0;
+  QList<QRectF> shown;
   for (std::size_t i = 0; i < data.Points.size(); ++i) {
     const QPointF p = chart->mapToPosition(line->points()[static_cast<qsizetype>(i)], line);
     const QRectF marker(p.x() - half, p.y() - half, 2 * half, 2 * half);
@@ -216,9 +237,17 @@ void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
     if (data.Points[i].Label.empty()) continue;
     QGraphicsSimpleTextItem* label = pointLabels[at++];
     EXPECT_EQ(label->text().toStdString(), data.Points[i].Label);
+    if (!label->isVisible()) continue;
     const QRectF box = label->mapRectToParent(label->boundingRect());
     EXPECT_TRUE(inside.contains(box)) << data.Points[i].Label;
     EXPECT_FALSE(box.intersects(marker.adjusted(0.5, 0.5, -0.5, -0.5))) << data.Points[i].Label;
+    // No two shown labels run together.
+    for (const QRectF& other : shown) EXPECT_FALSE(box.intersects(other)) << data.Points[i].Label;
+    shown << box;
+  }
+  // The newest point always shows its value.
+  if (!pointLabels.isEmpty()) {
+    EXPECT_TRUE(pointLabels.back()->isVisible());
   }
 }
 
@@ -234,12 +263,14 @@ const SizeCase kPaneSizes[] = {
 TEST_F(ResultChartsTest, EveryTextIsWholeAtEverySize) {
   for (const SizeCase& size : kPaneSizes) {
     for (int32_t type : {1, 4, 6, 8, 9, 10}) {
-      SCOPED_TRACE(std::string(size.Name) + ", type " + std::to_string(type));
+     for (int32_t count : {8, 12}) {
+      SCOPED_TRACE(std::string(size.Name) + ", type " + std::to_string(type) + ", " + std::to_string(count) + " points");
       Charts.resize(size.Size);
-      const core::TChartData data = Plan(type, 8, Job, Rule);
+      const core::TChartData data = Plan(type, count, Job, Rule);
       Charts.ShowChart(data);
       Render(Charts);
       ExpectReadable(*Charts.Pane(data.Page), data);
+     }
     }
   }
 }
@@ -306,7 +337,9 @@ TEST_F(ResultChartsTest, AnotherJobOrRangeTakesTheDrawingAwayUntilItsOwnComes) {
   EXPECT_TRUE(pane.PointLabels().isEmpty());
   EXPECT_TRUE(Charts.PieView()->chart()->series().isEmpty());
   EXPECT_TRUE(Charts.PieLegend()->text().isEmpty());
-  Charts.ShowChart(data);
+  EXPECT_TRUE(pane.ValueTitle()->toPlainText().isEmpty());
+  Charts.ShowChart(data);  // its own drawing brings its title back
+  EXPECT_EQ(pane.ValueTitle()->toPlainText().replace('\n', ' ').toStdString(), data.AxisTitle);
   Charts.ExpectDrawing(6, 7);  // another job
   EXPECT_TRUE(pane.View()->chart()->series().isEmpty());
 }
