@@ -113,13 +113,7 @@ void DueTestPass(int count) {
 
 // kRoundTripJobs heartbeat jobs of the agent "BENCHPC" in a new database.
 void AddHeartbeatJobs(const testing::ConsoleDatabase& console) {
-  console.NewInterface()->CreateOrUpgradeDatabase(true);
-  auto db = console.NewInterface();
-  db->Connect();
-  model::THLUser user;
-  user.UserName = "admin";
-  user.UserPassword = "x";
-  db->AddUser(user);
+  auto db = console.NewDatabaseWithAdmin();
   model::THLAgent agent;
   agent.AgentName = "BENCHPC";
   db->AddAgent(agent);

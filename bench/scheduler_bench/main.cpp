@@ -82,13 +82,7 @@ class TCountingView : public testing::RecordingView {
 };
 
 void SeedJobs(const testing::ConsoleDatabase& console, int agents, int jobs) {
-  console.NewInterface()->CreateOrUpgradeDatabase(true);
-  auto db = console.NewInterface();
-  db->Connect();
-  model::THLUser user;
-  user.UserName = "admin";
-  user.UserPassword = "x";
-  db->AddUser(user);
+  auto db = console.NewDatabaseWithAdmin();
   for (int a = 0; a < agents; ++a) {
     model::THLAgent agent;
     agent.AgentName = AgentAddress(a);
