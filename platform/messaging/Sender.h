@@ -30,6 +30,12 @@ struct Completion {
   SendStatus status = SendStatus::Undeliverable;
   int32_t commandId = 0;
   Document document;
+  // When not answered: why, as a phrase that follows the peer's name in a log line ("could not
+  // be reached: the name could not be resolved", "answered with something that is not an agent's
+  // answer: frame larger than 1 MiB", "did not answer in time"). One kind of failure always gives
+  // the same words, with no changing figures, so that a repeating failure can be recognised.
+  // Raw text: whoever logs it escapes it.
+  std::string failure;
 };
 
 using CompletionHandler = std::function<void(Completion)>;

@@ -33,7 +33,7 @@ void PeerChannel::OnFrame(Frame frame) { peer_.OnAnswer(*this, std::move(frame))
 void PeerChannel::OnEnd(ChannelEnd end, std::string_view) { peer_.OnLost(*this, end); }
 
 Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result) {
-  Completion completion{status, send.commandId, {}};
+  Completion completion{status, send.commandId, {}, {}};
   completion.document.SetGroup(proto::kParameterGroup, std::move(send.parameter));
   if (result != nullptr) completion.document.SetGroup(proto::kResultGroup, std::move(*result));
   return completion;
