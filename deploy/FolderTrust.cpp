@@ -39,7 +39,9 @@ void RefuseOwner(const char* kind, const std::filesystem::path& path, const stru
 }
 
 void RefuseFolder(const std::filesystem::path& path, const struct stat& info, bool holdsOurFiles) {
-  if (!S_ISDIR(info.st_mode)) throw std::runtime_error("Unable to install into " + path.string() + ": it is not a folder");
+  if (!S_ISDIR(info.st_mode)) {
+    throw std::runtime_error("Unable to install into " + path.string() + ": it is not a folder");
+  }
   RefuseOwner("folder", path, info);
   const bool othersWrite = (info.st_mode & (S_IWGRP | S_IWOTH)) != 0;
   const bool sharedLikeTmp = (info.st_mode & S_ISVTX) != 0 && info.st_uid == 0;

@@ -62,7 +62,8 @@ class SetupRoot {
     const auto look = [&said](const fs::path& path, mode_t mode) {
       struct stat info {};
       if (::lstat(path.c_str(), &info) != 0) return;
-      if (info.st_uid != ::geteuid() || (info.st_mode & 07777) != mode || (!S_ISDIR(info.st_mode) && info.st_nlink != 1)) {
+      const bool oneLink = S_ISDIR(info.st_mode) || info.st_nlink == 1;
+      if (info.st_uid != ::geteuid() || (info.st_mode & 07777) != mode || !oneLink) {
         std::ostringstream line;
         line << path.string() << ": owner " << info.st_uid << ", mode " << std::oct << (info.st_mode & 07777) << std::dec
              << ", " << info.st_nlink << " links; ";
@@ -320,7 +321,6 @@ TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole
   const std::string payload = "a small agent program\n";
   std::ofstream(small / "agent") << payload;
   deploy::PackInstaller(std::string(HARLUNE_BINARY_DIR) + "/deploy/HLAgentSetupStub", small / "agent", small / "setup");
-  constexpr uid_t kOrdinaryUser = 65534;  // nobody
   const auto theirUnit = [](const SetupRoot& root) { return root.Root.path() / "home" / "unit"; };
   const auto arrange = [&](SetupRoot& root) {
     root.Setup = small / "setup";

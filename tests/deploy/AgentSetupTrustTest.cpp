@@ -16,8 +16,6 @@
 namespace harlune::testing {
 namespace {
 
-constexpr uid_t kOrdinaryUser = 65534;  // nobody
-
 namespace fs = std::filesystem;
 
 // One entry of a tree: owner, mode, link count and what it holds (the bytes of a small file, the
@@ -215,7 +213,9 @@ TEST(AgentSetupTrust, FilesInPlaceThatOthersCouldChangeAreReplacedAndModesSettle
     bool reload;  // the unit is replaced, so systemd reads it again
   } cases[] = {
       {"unit of an ordinary user with the new unit's text",
-       [](const fs::path& root, const std::string& unit) { Write(root / "units" / "HlAgent.service", unit, 0644, kOrdinaryUser); },
+       [](const fs::path& root, const std::string& unit) {
+         Write(root / "units" / "HlAgent.service", unit, 0644, kOrdinaryUser);
+       },
        true},
       {"unit of root's open to all with the new unit's text",
        [](const fs::path& root, const std::string& unit) { Write(root / "units" / "HlAgent.service", unit, 0666); },
