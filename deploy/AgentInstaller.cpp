@@ -1,11 +1,10 @@
 #include "deploy/AgentInstaller.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -25,12 +24,39 @@ constexpr mode_t kUnitMode = 0644;
 // The unit's temporary files as the platform's atomic writer names them ("<unit>.tmp<pid>.<n>").
 constexpr const char* kOldUnitTemporaryPrefix = "HlAgent.service.tmp";
 
-std::optional<std::string> ReadIfPresent(const std::filesystem::path& file) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(file, error))) return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("Unable to read " + file.string());
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A unit longer than this is none that the installer wrote: it is read only this far.
+constexpr std::size_t kMaxUnitText = 64 * 1024;
+
+// What is at the name of the program or the unit before the run.
+struct TFoundFile {
+  bool Present = false;
+  bool Settled = false;  // a plain file with one link, exactly as the installer leaves it
+};
+
+TFoundFile Look(const std::filesystem::path& file, mode_t mode) {
+  struct stat info {};
+  if (::lstat(file.c_str(), &info) != 0) {
+    if (errno == ENOENT) return {};
+    FailOn("read", file, errno);
+  }
+  return {true, S_ISREG(info.st_mode) && info.st_nlink == 1 && IsSettled(info, mode)};
+}
+
+// Keeps the old file beside its place until the run is kept or taken back: the file itself (one
+// more link) when it is as the installer leaves it, else root's own copy of its bytes, so that
+// taking the run back never puts a file in place that someone else can write or holds a link to.
+void KeepOld(const std::filesystem::path& file, const std::filesystem::path& kept, const TFoundFile& found,
+             mode_t mode) {
+  if (!found.Settled) return CopySyncedFile(file, kept, mode);
+  if (::link(file.c_str(), kept.c_str()) != 0) FailOn("keep", file, errno);
+}
+
+// Every refusal that needs no writing: folders and links on the way, and what is at the names.
+void RefuseUnsafePlaces(const TInstallFiles& files) {
+  RefuseUntrustedFolders(files.Folder);
+  RefuseUntrustedFolders(files.UnitFolder);
+  RefuseNonPlainFile(files.Program);
+  RefuseNonPlainFile(files.Unit);
 }
 
 void RenameIfPresent(const std::filesystem::path& from, const std::filesystem::path& to) {
@@ -60,6 +86,8 @@ void RollBack(const TInstallFiles& files, const TJournal& journal) {
   } else if (!journal.HadUnit) {
     RemoveIfPresent(files.Unit);
   }
+  // A kept link to a file that never left its place stays behind its rename, which does nothing.
+  RemoveKeptOld(files);
   RemoveIfPresent(files.NewProgram);
   RemoveIfPresent(files.NewUnit);
 }
@@ -81,10 +109,7 @@ class TInstallation {
  public:
   TInstallation(const std::filesystem::path& folder, std::ostream& out) : Files(InstallFilesFor(folder)), Out(out) {}
 
-  void RefuseUnsafeFolders() const {
-    RefuseUntrustedFolders(Files.Folder);
-    RefuseUntrustedFolders(Files.UnitFolder);
-  }
+  void RefuseUnsafe() const { RefuseUnsafePlaces(Files); }
 
   // Finishes or undoes a run that was cut off, and removes what it left behind.
   void FinishInterrupted() {
@@ -100,12 +125,16 @@ class TInstallation {
     }
     RemoveTemporaries(Files);
     RemoveIfPresent(Files.Journal);
-    HadProgram = IsPresent(Files.Program);
-    OldUnitText = ReadIfPresent(Files.Unit);
+    FoundProgram = Look(Files.Program, kProgramMode);
+    FoundUnit = Look(Files.Unit, kUnitMode);
+    if (FoundUnit.Present) OldUnitText = ReadAtMost(Files.Unit, kMaxUnitText);
   }
 
-  void CreateFolders() {
+  // The install folder is the installer's own: one that is root's but has another mode (left so by
+  // hand or by a run cut off before it was settled) is settled. Missing folders are made.
+  void PrepareFolders() {
     Preparing = true;
+    if (IsPresent(Files.Folder)) SettleFolder(Files.Folder, kFolderMode);
     for (const auto* wanted : {&Files.Folder, &Files.UnitFolder}) {
       std::vector<std::filesystem::path> missing;
       for (auto path = *wanted; !IsPresent(path) && path != path.parent_path(); path = path.parent_path()) {
@@ -118,20 +147,20 @@ class TInstallation {
     }
   }
 
-  // The new files beside their places and the old ones kept as links: nothing in place changes.
+  // The new files beside their places and the old ones kept: nothing in place changes. A unit
+  // whose text is the new one is kept only when it is as the installer leaves it; any other is
+  // replaced by a new file, so no one else keeps a hold on it.
   void Prepare(const std::string& program) {
     WriteSyncedFile(Files.NewProgram, program, kProgramMode);
     const std::string unit = platform::AgentUnitText(Files.Program);
-    UnitChanges = OldUnitText != unit;
+    UnitChanges = !FoundUnit.Settled || OldUnitText != unit;
     if (UnitChanges) WriteSyncedFile(Files.NewUnit, unit, kUnitMode);
-    if (HadProgram && ::link(Files.Program.c_str(), Files.OldProgram.c_str()) != 0) FailOn("keep", Files.Program, errno);
-    if (UnitChanges && OldUnitText && ::link(Files.Unit.c_str(), Files.OldUnit.c_str()) != 0) {
-      FailOn("keep", Files.Unit, errno);
-    }
+    if (FoundProgram.Present) KeepOld(Files.Program, Files.OldProgram, FoundProgram, kProgramMode);
+    if (UnitChanges && FoundUnit.Present) KeepOld(Files.Unit, Files.OldUnit, FoundUnit, kUnitMode);
   }
 
   void Commit() {
-    WriteJournal(Files, {TJournalStage::Commit, HadProgram, OldUnitText.has_value()});
+    WriteJournal(Files, {TJournalStage::Commit, FoundProgram.Present, FoundUnit.Present});
     Committed = true;
     PutNewInPlace(Files);
     Out << "Installed " << Files.Program.string() << "\n";
@@ -143,7 +172,7 @@ class TInstallation {
       return;
     }
     if (UnitChanges) platform::RunSystemctl({"daemon-reload"});
-    Enabled = !OldUnitText.has_value();  // set first: a failing enable may have done part of its work
+    Enabled = !FoundUnit.Present;  // set first: a failing enable may have done part of its work
     platform::RunSystemctl({"enable", platform::kServiceUnitName});
     platform::RunSystemctl({"restart", platform::kServiceUnitName});
     Out << "Service started\n";
@@ -168,7 +197,7 @@ class TInstallation {
       }
     };
     if (Committed) {
-      const TJournal journal{TJournalStage::Undo, HadProgram, OldUnitText.has_value()};
+      const TJournal journal{TJournalStage::Undo, FoundProgram.Present, FoundUnit.Present};
       attempt([&] { WriteJournal(Files, journal); });
       if (Enabled) attempt([] { platform::RunSystemctl({"disable", platform::kServiceUnitName}); });
       if (attempt([&] { RollBack(Files, journal); })) attempt([&] { RemoveIfPresent(Files.Journal); });
@@ -177,7 +206,7 @@ class TInstallation {
       attempt([&] { RemoveTemporaries(Files); });
     }
     // The old agent may have been stopped for the upgrade: it is never left so when it can run.
-    if ((Committed || Preparing) && HadProgram && OldUnitText) {
+    if ((Committed || Preparing) && FoundProgram.Present && FoundUnit.Present) {
       if (!platform::SystemdIsTold()) {
         said.push_back("the old agent could not be started again: systemd is not running here");
       } else if (attempt([] { platform::RunSystemctl({"start", platform::kServiceUnitName}); })) {
@@ -194,8 +223,8 @@ class TInstallation {
  private:
   TInstallFiles Files;
   std::ostream& Out;
-  bool HadProgram = false;
-  std::optional<std::string> OldUnitText;
+  TFoundFile FoundProgram, FoundUnit;
+  std::optional<std::string> OldUnitText;  // none when it is longer than any unit of ours
   std::vector<std::filesystem::path> CreatedFolders;
   bool Preparing = false, Committed = false, UnitChanges = false, Enabled = false;
 };
@@ -209,18 +238,17 @@ std::filesystem::path InstallFolder() {
 
 void CheckInstallation(const std::filesystem::path& folder) {
   const TInstallFiles files = InstallFilesFor(folder);
-  RefuseUntrustedFolders(files.Folder);
-  RefuseUntrustedFolders(files.UnitFolder);
+  RefuseUnsafePlaces(files);
   RefuseUnwritableFolder(files.Folder);
   RefuseUnwritableFolder(files.UnitFolder);
 }
 
 void InstallAgent(const std::string& program, const std::filesystem::path& folder, std::ostream& out) {
   TInstallation installation(folder, out);
-  installation.RefuseUnsafeFolders();
+  installation.RefuseUnsafe();
   try {
     installation.FinishInterrupted();
-    installation.CreateFolders();
+    installation.PrepareFolders();
     installation.Prepare(program);
     installation.Commit();
     installation.StartService();

@@ -1,7 +1,5 @@
 #include "deploy/InstallJournal.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <string>
 
@@ -40,14 +38,12 @@ TInstallFiles InstallFilesFor(const std::filesystem::path& folder) {
 
 TJournal ReadJournal(const TInstallFiles& files) {
   if (!IsPresent(files.Journal)) return {};
-  std::ifstream in(files.Journal, std::ios::binary);
-  std::string text;
-  if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  const std::string text = ReadAtMost(files.Journal, kMaxJournal).value_or("");
   for (const auto stage : {TJournalStage::Commit, TJournalStage::Undo}) {
     for (const bool hadProgram : {false, true}) {
       for (const bool hadUnit : {false, true}) {
         const TJournal journal{stage, hadProgram, hadUnit};
-        if (text.size() <= kMaxJournal && text == JournalText(journal)) return journal;
+        if (text == JournalText(journal)) return journal;
       }
     }
   }

@@ -2,9 +2,10 @@
 // The files of one installation of the agent and the journal that lets the next run of the
 // installer finish or undo a run that was cut off.
 //
-// A run writes the new program and unit beside their places (".new") and keeps the old ones as
-// hard links (".old"); nothing in place has changed yet, so a run cut off here is undone by
-// removing those files. Then the journal says "commit" and the new files are renamed into place:
+// A run writes the new program and unit beside their places (".new") and keeps the old ones
+// (".old": a hard link, or root's own copy of the bytes of a file that is not as the installer
+// leaves it, so that no one else's file is ever put back); nothing in place has changed yet, so a
+// run cut off here is undone by removing those files. Then the journal says "commit" and the new files are renamed into place:
 // a run cut off after that point is finished by renaming what is left. When a later step fails the
 // journal says "undo" before the old files are renamed back, so a run cut off while it takes its
 // work back is taken back by the next one.

@@ -1,7 +1,8 @@
 // HLAgentSetup.exe: installs or upgrades the Harlune Agent service on this PC from the agent
 // program it carries. "/VERYSILENT" prints nothing but errors; without it the steps are shown.
-// "/CHECK" only checks that an installation could run here (rights and safe folders) and writes
-// nothing. It never asks anything. Exit codes: protocol/DeployToolExitCodes.h.
+// "/CHECK" only checks that an installation could run here (rights, safe folders and links, plain
+// files at the names it replaces) and writes nothing. It never asks anything.
+// Exit codes: protocol/DeployToolExitCodes.h.
 
 #include <sys/stat.h>
 

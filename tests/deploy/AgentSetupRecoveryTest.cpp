@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <set>
+#include <sstream>
 
 #include "deploy/AgentPayload.h"
 #include "platform/system/ServiceUnit.h"
@@ -36,11 +38,14 @@ class SetupRoot {
     fs::create_directories(Units);
     WriteStandInSystemctl(Systemctl);
   }
-  // The old installation: a program and a unit whose text differs from the one the installer writes.
+  // The old installation as the installer leaves it: a program and a unit whose text differs from
+  // the one the installer writes.
   void InstallOld(const std::string& unit = kOldUnit) {
     fs::create_directories(Lib);
     Write(Lib / "HarluneAgent", kOldProgram);
     Write(Units / "HlAgent.service", unit);
+    fs::permissions(Lib / "HarluneAgent", fs::perms(0755));
+    fs::permissions(Units / "HlAgent.service", fs::perms(0644));
   }
   std::string NewUnit() const { return platform::AgentUnitText(Lib / "HarluneAgent"); }
   bool HasOld() const {
@@ -50,6 +55,26 @@ class SetupRoot {
     return ReadText(Lib / "HarluneAgent") == Payload && ReadText(Units / "HlAgent.service") == NewUnit();
   }
   bool HasNone() const { return !fs::exists(Lib / "HarluneAgent") && !fs::exists(Units / "HlAgent.service"); }
+  // What is in place is as the installer leaves it: root's, one link, the folder and program 0755
+  // and the unit 0644. Says what is not, else nothing.
+  std::string Unsettled() const {
+    std::string said;
+    const auto look = [&said](const fs::path& path, mode_t mode) {
+      struct stat info {};
+      if (::lstat(path.c_str(), &info) != 0) return;
+      const bool oneLink = S_ISDIR(info.st_mode) || info.st_nlink == 1;
+      if (info.st_uid != ::geteuid() || (info.st_mode & 07777) != mode || !oneLink) {
+        std::ostringstream line;
+        line << path.string() << ": owner " << info.st_uid << ", mode " << std::oct << (info.st_mode & 07777) << std::dec
+             << ", " << info.st_nlink << " links; ";
+        said += line.str();
+      }
+    };
+    look(Lib, 0755);
+    look(Lib / "HarluneAgent", 0755);
+    look(Units / "HlAgent.service", 0644);
+    return said;
+  }
   // Nothing but the program and the unit is left in their folders.
   bool Clean() const {
     const auto lib = Names(Lib);
@@ -262,31 +287,52 @@ std::string FindStrace() {
 // The system calls that change files or start and wait for systemctl. A kill before any other
 // call (reading, mapping memory, looking at a file) leaves the files as a kill before the next of
 // these does, so only these need a kill of their own.
-const std::set<std::string> kChangingCalls{"openat", "creat", "write", "pwrite64", "fsync", "fdatasync", "fchmod",
-                                           "fchown", "rename", "renameat", "renameat2", "link", "linkat", "unlink",
-                                           "unlinkat", "mkdir", "mkdirat", "rmdir", "close", "clone", "clone3",
-                                           "vfork", "fork", "execve", "wait4", "exit_group"};
+const std::set<std::string> kChangingCalls{
+    "openat", "creat",    "write",     "pwrite64", "fsync",  "fdatasync", "fchmod", "fchmodat", "chmod",
+    "fchown", "fchownat", "chown",     "lchown",   "rename", "renameat",  "renameat2", "link",  "linkat",
+    "unlink", "unlinkat", "mkdir",     "mkdirat",  "rmdir",  "truncate",  "ftruncate", "copy_file_range",
+    "sendfile", "close",  "clone",     "clone3",   "vfork",  "fork",      "execve", "wait4", "exit_group"};
 
-// SIGKILL before each system call that changes something, in an installation and in an upgrade
-// whose unit differs, one run for each (strace's fault injection, by system call and its count).
-// At no kill point is the installation half made unless the journal says so; the next run then
-// finishes or undoes it (its own start fails, so it returns to what it found) and leaves nothing
-// behind.
-class AgentSetupKill : public ::testing::TestWithParam<bool> {};
+// What is in place before the run that is killed.
+enum class TBefore {
+  Nothing,
+  OldInstallation,
+  // An old program and unit that others hold (a user's program, a hard link to a user's unit) in an
+  // install folder that a run cut off before settling it left 0700.
+  OldFilesOthersHold,
+};
+
+// SIGKILL before each system call that changes something, in an installation, in an upgrade
+// whose unit differs and in an upgrade over files that others hold, one run for each (strace's
+// fault injection, by system call and its count). At no kill point is the installation half made
+// unless the journal says so; the next run then finishes or undoes it (its own start fails, so it
+// returns to what it found), leaves nothing behind and everything in place root's with its modes,
+// and the files that others hold keep their bytes.
+class AgentSetupKill : public ::testing::TestWithParam<TBefore> {};
 
 TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole) {
-  const bool upgrade = GetParam();
+  const TBefore before = GetParam();
+  const bool upgrade = before != TBefore::Nothing;
   const std::string strace = FindStrace();
   if (strace.empty()) GTEST_SKIP() << "strace is not installed (scripts/install-deps.sh installs it)";
+  if (before == TBefore::OldFilesOthersHold && ::geteuid() != 0) GTEST_SKIP() << "giving files to another user needs root";
   // The installer stub carrying a small program, so that the many runs stay quick.
   TempFolder small{"harlune-small-setup"};
   const std::string payload = "a small agent program\n";
   std::ofstream(small / "agent") << payload;
   deploy::PackInstaller(std::string(HARLUNE_BINARY_DIR) + "/deploy/HLAgentSetupStub", small / "agent", small / "setup");
+  const auto theirUnit = [](const SetupRoot& root) { return root.Root.path() / "home" / "unit"; };
   const auto arrange = [&](SetupRoot& root) {
     root.Setup = small / "setup";
     root.Payload = payload;
     if (upgrade) root.InstallOld();
+    if (before != TBefore::OldFilesOthersHold) return;
+    fs::create_directories(root.Root.path() / "home");
+    fs::rename(root.Units / "HlAgent.service", theirUnit(root));
+    fs::create_hard_link(theirUnit(root), root.Units / "HlAgent.service");
+    ASSERT_EQ(::chown(theirUnit(root).c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    ASSERT_EQ(::chown((root.Lib / "HarluneAgent").c_str(), kOrdinaryUser, kOrdinaryUser), 0);
+    fs::permissions(root.Lib, fs::perms::owner_all);
   };
   std::map<std::string, int> calls;
   {
@@ -315,12 +361,17 @@ TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole
         ++withJournal;
       } else {
         EXPECT_TRUE(whole()) << "half installed without a journal";
-        if (root.Clean() && (upgrade ? root.HasOld() : root.HasNone())) continue;  // nothing to finish or undo
+        // Nothing to finish, undo or settle.
+        if (root.Clean() && (upgrade ? root.HasOld() : root.HasNone()) && root.Unsettled().empty()) continue;
       }
       const auto next = root.Run("restart");
       EXPECT_EQ(next.exitCode, 1) << next.errors;
       EXPECT_TRUE(whole()) << next.errors;
       EXPECT_TRUE(root.Clean()) << ::testing::PrintToString(Names(root.Lib)) << ::testing::PrintToString(Names(root.Units));
+      EXPECT_EQ(root.Unsettled(), "");
+      if (before == TBefore::OldFilesOthersHold) {
+        EXPECT_EQ(ReadText(theirUnit(root)), kOldUnit);
+      }
       if (::testing::Test::HasFailure()) return;
     }
   }
@@ -328,8 +379,16 @@ TEST_P(AgentSetupKill, AKillAtAnySystemCallLeavesTheOldOrTheNewInstallationWhole
   std::cout << killPoints << " kill points, " << withJournal << " of them left a journal for the next run\n";
 }
 
-INSTANTIATE_TEST_SUITE_P(FirstInstallationAndUpgrade, AgentSetupKill, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Upgrade" : "FirstInstallation"; });
+INSTANTIATE_TEST_SUITE_P(FirstInstallationAndUpgrade, AgentSetupKill,
+                         ::testing::Values(TBefore::Nothing, TBefore::OldInstallation, TBefore::OldFilesOthersHold),
+                         [](const auto& info) {
+                           switch (info.param) {
+                             case TBefore::Nothing: return "FirstInstallation";
+                             case TBefore::OldInstallation: return "Upgrade";
+                             case TBefore::OldFilesOthersHold: return "UpgradeOverFilesOthersHold";
+                           }
+                           return "";
+                         });
 
 }  // namespace
 }  // namespace harlune::testing

@@ -22,6 +22,8 @@ namespace harlune::testing {
 
 inline const std::string kSetupProgram = std::string(HARLUNE_BINARY_DIR) + "/console/ui/HLAgentSetup.exe";
 inline const std::string kAgentProgram = std::string(HARLUNE_BINARY_DIR) + "/agent/HarluneAgent";
+// A real ordinary user that every Debian system has: nobody.
+inline constexpr uid_t kOrdinaryUser = 65534;
 
 // The installer's folders redirected into a temporary root, set back afterwards.
 class InstallRoot {
