@@ -41,7 +41,9 @@ TLoadCase CallerListCase(std::string table, std::string columns, std::vector<std
 }
 
 std::vector<TLoadCase> LoadCases() {
-  const auto minutesAgo = [](int minutes) { return "DATEADD(-" + std::to_string(minutes) + " MINUTE TO CURRENT_TIMESTAMP)"; };
+  const auto minutesAgo = [](int minutes) {
+    return "DATEADD(-" + std::to_string(minutes) + " MINUTE TO CURRENT_TIMESTAMP)";
+  };
   return {
       {"HLJobs", "AgentId, Name, Deleted", {"1, 'Job A', 'F'", "1, 'Job B', 'F'", "1, 'Job C', 'F'"},
        [](model::TDBInterface& db) { db.LoadJobs(); }, [](model::TDBInterface& db) { return IdsOf(db.JobList); }},
@@ -63,7 +65,8 @@ std::vector<TLoadCase> LoadCases() {
           "HLNotifications", "JobId, UserId", {"1, 1", "2, 1", "3, 1"},
           [](model::TDBInterface& db, model::THLNotificationList& list) { db.LoadNotifications(list); }),
       CallerListCase<model::THLResult>(
-          "HLResults", "JobId, Deleted, LastRunTime", {"7, 'F', " + minutesAgo(3), "7, 'F', " + minutesAgo(2), "7, 'F', " + minutesAgo(1)},
+          "HLResults", "JobId, Deleted, LastRunTime",
+          {"7, 'F', " + minutesAgo(3), "7, 'F', " + minutesAgo(2), "7, 'F', " + minutesAgo(1)},
           [](model::TDBInterface& db, model::THLResultList& list) { db.LoadResults(7, 1, list); }),
       CallerListCase<model::THLLogEntry>(
           "HLLogs", "AgentId, LogEntryDateTime", {"1, " + minutesAgo(3), "2, " + minutesAgo(2), "3, " + minutesAgo(1)},
