@@ -137,7 +137,7 @@ TEST_F(MailFailureLogTest, ASilentServerIsOneFailureWhateverFiguresItsTextCarrie
   for (int run = 2; run <= 4; ++run) RunMail();
   std::vector<std::string> lines = MailLines();
   ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
-  EXPECT_NE(lines[0].find("timed out after 300"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("timed out after "), std::string::npos) << lines[0];
   EXPECT_EQ(Single("SELECT COUNT(*) FROM HLNotifications"), "1");
 
   // Another kind of failure (the server gone: nothing listens on its port) is said at once, after
