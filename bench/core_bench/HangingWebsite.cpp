@@ -32,7 +32,7 @@ namespace {
 
 constexpr int32_t kWebsiteJobType = 12;
 constexpr const char* kAgentName = "BENCHPC";
-constexpr auto kLongestWait = std::chrono::seconds(100);  // past the agent's old 90 s limit
+constexpr auto kLongestWait = std::chrono::seconds(100);  // well past the job time-out and any website limit
 
 // The floor: curl in a process of its own, fetching the address with the agent's limit.
 class TBareFetch {
@@ -94,7 +94,8 @@ core::TAdminCoreOptions ConsoleOptions(const std::string& agentPort) {
 
 int StoredResults(model::TDBInterface& db) {
   int count = 0;
-  db.RunRead("SELECT COUNT(*) FROM HLResults", {}, [&](const database::Query& query) { count = query.Field(0).AsInt32(); });
+  db.RunRead("SELECT COUNT(*) FROM HLResults", {},
+             [&](const database::Query& query) { count = query.Field(0).AsInt32(); });
   return count;
 }
 
@@ -131,7 +132,8 @@ TSend SendWebsiteJob(core::TAdminCore& core, testing::RecordingView& view) {
 
 void Close(core::TAdminCore& core) {
   core.Close();
-  while (!core.CloseCompleted()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  while (!core.CloseCompleted())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
 }
 
 }  // namespace
@@ -160,7 +162,7 @@ void HangingWebsite(const std::string& agentPort, int rounds) {
   core->SetRunTimerOn(false);
   const int timeoutSeconds = core->Settings->JobCommandTimeout;
   std::printf("website job on a server that takes the request and never answers: job time-out %d s (the default), "
-              "the agent's website limit %.0f s; floor: curl --max-time with the agent's limit, started with the send\n",
+              "the agent's website limit %.0f s;\nfloor: curl --max-time with the agent's limit, started with the send\n",
               timeoutSeconds, static_cast<double>(agent::kWebsiteTimeout.count()) / 1000.0);
 
   std::vector<double> project, floor, ratio;
@@ -171,7 +173,9 @@ void HangingWebsite(const std::string& agentPort, int rounds) {
     std::optional<double> floorMs;
     while (!(floorMs = bare.TookMs())) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     std::printf("  round %d: send to %s %8.0f ms   floor %8.0f ms\n", round + 1,
-                !send.Handled ? "(nothing handled within 100 s)" : send.Stored ? "stored result" : "handled, not stored",
+                !send.Handled  ? "(nothing handled within 100 s)"
+                : send.Stored ? "stored result"
+                              : "handled, not stored",
                 send.Handled ? send.HandledMs : Ms(kLongestWait), *floorMs);
     std::fflush(stdout);
     if (send.Stored) {
