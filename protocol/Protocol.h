@@ -20,6 +20,7 @@ inline constexpr std::string_view kConsolePort = "40131";
 inline constexpr std::string_view kLocalHost = "127.0.0.1";
 inline constexpr int kActionCommandTimeoutMs = 3000;
 inline constexpr int kMillisecondsPerSecond = 1000;  // job time-out = JobCommandTimeout x this
+inline constexpr int kDefaultJobCommandTimeoutSeconds = 60;  // JobCommandTimeout at every program start
 
 // ---- Command ids ----
 namespace cmd {

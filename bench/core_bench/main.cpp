@@ -5,6 +5,7 @@
 //     a process of its own on CPUs of its own, from the pass start to each stored answer; beside
 //     the floor of the answers' database rule: per answer a job update and a result insert, each
 //     parsed afresh and committed by the raw client.
+// With --hanging-website [rounds] (3 by default) it measures only that instead: see HangingWebsite.h.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -22,6 +23,7 @@
 #include "bench/common/ChildProcess.h"
 #include "bench/common/CpuPinning.h"
 #include "bench/common/RoundTable.h"
+#include "bench/core_bench/HangingWebsite.h"
 #include "bench/db_bench/FloorStatements.h"
 #include "bench/db_bench/RawClient.h"
 #include "console/core/AdminCore.h"
@@ -215,6 +217,10 @@ int Run(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   testing::FirebirdTestFolder settingsFolder;
   setenv("XDG_DATA_HOME", settingsFolder.Path().c_str(), 1);
+  if (argc >= 2 && std::string(argv[1]) == "--hanging-website") {
+    bench::HangingWebsite(agentProcess.ReadyLine(), argc >= 3 ? std::stoi(argv[2]) : 3);
+    return 0;
+  }
   for (int count : {1000, 10000, 100000}) DueTestPass(count);
   RoundTrip(agentProcess.ReadyLine());
   return 0;

@@ -131,7 +131,7 @@ void TAdminCore::MailRunEnded(const TNotificationRunOutcome& outcome) {
     }
     return;
   }
-  const TFailureCondenser::TStep step = MailFailures.Failed(outcome.MailFailure);
+  const TFailureCondenser::TStep step = MailFailures.Failed(outcome.MailFailureKind);
   if (step.EndedRepeats > 0) Log->AddLogEntry(kLogNotice, text::MailFailedAgain(step.EndedRepeats));
   if (step.LogFailure) Log->AddLogEntry(kLogNotice, text::MailNotSent(OneLine(outcome.MailFailure)));
 }

@@ -23,18 +23,25 @@ struct TMailServer {
         Port(settings.GetSMTPPort()) {}
 };
 
-// Empty when the server took the message; else why not: a refusal with the server's reply, or the
-// error of a broken conversation.
-std::string TrySend(const TMailServer& server, const std::string& recipient, const std::string& subject,
-                    const std::string& body, const platform::SmtpOptions& smtp) {
+struct TMailFailure {
+  std::string Text;  // empty when the server took the message
+  std::string Kind;
+};
+
+// Why the server did not take the message: a refusal with the server's reply, or the error of a
+// broken conversation.
+TMailFailure TrySend(const TMailServer& server, const std::string& recipient, const std::string& subject,
+                     const std::string& body, const platform::SmtpOptions& smtp) {
   try {
-    std::string refusal;
+    platform::SmtpReport refusal;
     if (model::SendEmail(server.User, server.Password, server.From, recipient, subject, server.Host, server.Port,
                          body, smtp, &refusal))
       return {};
-    return "The mail server " + server.Host + " refused the e-mail: " + refusal;
+    return {"The mail server " + server.Host + " refused the e-mail: " + refusal.reply, std::move(refusal.kind)};
+  } catch (const platform::SmtpError& error) {
+    return {error.what(), error.Kind()};
   } catch (const std::exception& error) {
-    return error.what();
+    return {error.what(), error.what()};
   }
 }
 
@@ -64,14 +71,17 @@ TNotificationRunOutcome RunNotifications(model::TDBInterface& db, const model::T
         continue;
       }
       const std::string time = model::TimeToStr(row.NotificationDTime, format);
-      std::string failure = TrySend(server, user.SMTPEmail, NotificationSubject(job.Name, row.SuccessfulResult, time),
-                                    NotificationBody(job.Name, row.SuccessfulResult, time), stoppable);
-      if (failure.empty()) {
+      TMailFailure failure = TrySend(server, user.SMTPEmail, NotificationSubject(job.Name, row.SuccessfulResult, time),
+                                     NotificationBody(job.Name, row.SuccessfulResult, time), stoppable);
+      if (failure.Text.empty()) {
         db.DeleteNotification(row.Id);
         ++outcome.Sent;
       } else {
         ++outcome.Kept;
-        if (!stop) outcome.MailFailure = std::move(failure);  // a stopped send is no mail failure
+        if (!stop) {  // a stopped send is no mail failure
+          outcome.MailFailure = std::move(failure.Text);
+          outcome.MailFailureKind = std::move(failure.Kind);
+        }
       }
     }
   } catch (const std::exception& error) {

@@ -28,6 +28,8 @@ struct TNotificationRunOutcome {
   // Why the last failed send of the run failed: the server's reply or the error of the
   // conversation (never the password); empty when no send failed.
   std::string MailFailure;
+  // The kind of that failure (platform::SmtpError::Kind), which a repeat of it has too.
+  std::string MailFailureKind;
 };
 
 // One run over the rows pending at its start, in list order. A refused or failed send keeps its row;

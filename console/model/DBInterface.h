@@ -87,11 +87,20 @@ class TDBInterface {
   // by row, committed at once and freed; any failure is raised again through ReRaise.
   void RunChange(std::string_view sql, const TParamSetter& setParams = {});
   void RunRead(std::string_view sql, const TParamSetter& setParams, const TRowReader& readRow);
+  // Reads one record per row into a new list, which then takes the place of list.
+  template <typename TRecord>
+  void LoadList(std::string_view sql, const TFieldMap<TRecord>& fields, THLList<TRecord>& list) {
+    const std::lock_guard guard(Lock);
+    THLList<TRecord> read;
+    RunRead(sql, {}, fields.AppendingTo(read));
+    list = std::move(read);
+  }
 
   // ---- Per-table operations (DBInterfaceGeneral.cpp, DBInterfaceAgents.cpp, DBInterfaceAlarms.cpp,
   // DBInterfaceFilters.cpp, DBInterfaceJobs.cpp, DBInterfaceResults.cpp, DBInterfaceUsers.cpp) ----
-  // A load empties its cache (or the caller's list) first and keeps the rows read before a
-  // failure; a read of one row by Id leaves the record as it was when there is no such row.
+  // A load puts the rows read in place of its cache (or the caller's list) only once it has read
+  // them all: a load that fails leaves the list as it was, with the marks of its records. A read
+  // of one row by Id leaves the record as it was when there is no such row.
 
   // The clock that stamps alarms and places the two time windows (log rows, results).
   std::function<TDateTime()> Clock = Now;

@@ -29,10 +29,7 @@ void TDBInterface::AddAgent(const THLAgent& agent) {
 }
 
 void TDBInterface::LoadAgents() {
-  const std::lock_guard guard(Lock);
-  AgentList.Clear();
-  RunRead(AgentFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY KnownAs ASC", {},
-          AgentFields().AppendingTo(AgentList));
+  LoadList(AgentFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY KnownAs ASC", AgentFields(), AgentList);
 }
 
 void TDBInterface::GetAgent(int32_t id, THLAgent& agent) {

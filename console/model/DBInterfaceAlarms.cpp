@@ -111,10 +111,7 @@ void TDBInterface::DeleteAlarm(int32_t id) {
 }
 
 void TDBInterface::LoadAlarms() {
-  const std::lock_guard guard(Lock);
-  AlarmList.Clear();
-  RunRead(AlarmFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY AlarmDateTime DESC", {},
-          AlarmFields().AppendingTo(AlarmList));
+  LoadList(AlarmFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY AlarmDateTime DESC", AlarmFields(), AlarmList);
 }
 
 void TDBInterface::AddAlarmRule(const THLAlarmRule& rule) {
@@ -136,9 +133,8 @@ void TDBInterface::DeleteAlarmRule(int32_t id) {
 
 void TDBInterface::LoadAlarmRules() {
   const std::lock_guard guard(Lock);
-  AlarmRuleList.Clear();
   const TFieldMap<THLAlarmRule>& fields = AlarmRuleFields(AlarmRuleFileAgeColumn());
-  RunRead(fields.SelectSql() + " WHERE Deleted = 'F'", {}, fields.AppendingTo(AlarmRuleList));
+  LoadList(fields.SelectSql() + " WHERE Deleted = 'F'", fields, AlarmRuleList);
 }
 
 void TDBInterface::GetAlarmRule(int32_t id, THLAlarmRule& rule) {

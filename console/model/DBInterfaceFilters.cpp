@@ -34,9 +34,7 @@ void TDBInterface::CopyFilter(const THLFilter& source, THLFilter& target) { targ
 void TDBInterface::DeleteFilter(int32_t id) { RunChange("DELETE FROM HLFilters WHERE Id = " + std::to_string(id)); }
 
 void TDBInterface::LoadFilters() {
-  const std::lock_guard guard(Lock);
-  FilterList.Clear();
-  RunRead(FilterFields().SelectSql() + " ORDER BY FilterStr ASC", {}, FilterFields().AppendingTo(FilterList));
+  LoadList(FilterFields().SelectSql() + " ORDER BY FilterStr ASC", FilterFields(), FilterList);
 }
 
 void TDBInterface::GetFilterFromList(int32_t id, THLFilter& filter) {
@@ -56,13 +54,11 @@ void TDBInterface::UpdateFilter(const THLFilter& filter) {
 }
 
 void TDBInterface::LoadLogEntries(int32_t minutes, THLLogEntryList& list) {
-  const std::lock_guard guard(Lock);
-  list.Clear();
   const TDateTime start = Clock() - static_cast<double>(minutes) / (24.0 * 60.0);
   const TDateTime end = Clock();
-  RunRead(LogEntryFields().SelectSql() + " WHERE LogEntryDateTime BETWEEN '" + SqlDateTimeText(start) + "' AND '" +
-              SqlDateTimeText(end) + "'",
-          {}, LogEntryFields().AppendingTo(list));
+  LoadList(LogEntryFields().SelectSql() + " WHERE LogEntryDateTime BETWEEN '" + SqlDateTimeText(start) + "' AND '" +
+               SqlDateTimeText(end) + "'",
+           LogEntryFields(), list);
 }
 
 }  // namespace harlune::model

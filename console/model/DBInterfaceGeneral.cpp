@@ -62,9 +62,7 @@ bool TDBInterface::ClaimMasterAdmin(const std::string& computerName, THLGenSetti
 }
 
 void TDBInterface::LoadAdminPCs() {
-  const std::lock_guard guard(Lock);
-  AdminPCList.Clear();
-  RunRead(AdminPCFields().SelectSql() + " ORDER BY PCName ASC", {}, AdminPCFields().AppendingTo(AdminPCList));
+  LoadList(AdminPCFields().SelectSql() + " ORDER BY PCName ASC", AdminPCFields(), AdminPCList);
 }
 
 void TDBInterface::GetAdminPC(int32_t id, THLAdminPC& pc) {

@@ -55,10 +55,7 @@ void CheckJobAgentFits(const THLJob& job) { CheckFitsColumn("The agent name", jo
 }  // namespace
 
 void TDBInterface::LoadJobs() {
-  const std::lock_guard guard(Lock);
-  JobList.Clear();
-  RunRead(JobFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY Name ASCENDING", {},
-          JobFields().AppendingTo(JobList));
+  LoadList(JobFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY Name ASCENDING", JobFields(), JobList);
 }
 
 void TDBInterface::GetJob(int32_t id, THLJob& job) {

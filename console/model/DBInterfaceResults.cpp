@@ -72,9 +72,7 @@ std::string ResultRangeOf(int32_t jobId, TDateTime now, int32_t days) {
 }  // namespace
 
 void TDBInterface::LoadResults(int32_t jobId, int32_t days, THLResultList& list) {
-  const std::lock_guard guard(Lock);
-  list.Clear();
-  RunRead(ResultFields().SelectSql() + ResultRangeOf(jobId, Clock(), days), {}, ResultFields().AppendingTo(list));
+  LoadList(ResultFields().SelectSql() + ResultRangeOf(jobId, Clock(), days), ResultFields(), list);
 }
 
 void TDBInterface::ReadResults(int32_t jobId, int32_t days, const std::vector<TMemberOf<THLResult>>& members,

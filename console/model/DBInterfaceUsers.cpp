@@ -44,9 +44,7 @@ bool TDBInterface::AddNotification(const THLNotification& notification) {
 }
 
 void TDBInterface::LoadNotifications(THLNotificationList& list) {
-  const std::lock_guard guard(Lock);
-  list.Clear();
-  RunRead(NotificationFields().SelectSql(), {}, NotificationFields().AppendingTo(list));
+  LoadList(NotificationFields().SelectSql(), NotificationFields(), list);
 }
 
 void TDBInterface::DeleteNotification(int32_t id) {
@@ -54,10 +52,7 @@ void TDBInterface::DeleteNotification(int32_t id) {
 }
 
 void TDBInterface::LoadUsers() {
-  const std::lock_guard guard(Lock);
-  UserList.Clear();
-  RunRead(UserFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY UserName ASCENDING", {},
-          UserFields().AppendingTo(UserList));
+  LoadList(UserFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY UserName ASCENDING", UserFields(), UserList);
 }
 
 void TDBInterface::GetUser(int32_t id, THLUser& user) {

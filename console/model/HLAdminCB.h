@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "protocol/Protocol.h"
+
 namespace harlune::model {
 
 class THLAdminCB {
@@ -65,7 +67,7 @@ class THLAdminCB {
 
   mutable std::mutex Lock;
   std::string AIDomainUser;
-  int32_t JobCommandTimeout = 60;  // seconds; no key
+  int32_t JobCommandTimeout = protocol::kDefaultJobCommandTimeoutSeconds;  // seconds; no key
   int32_t DefaultMaxCPUUsage = 99;
   int32_t DefaultMinDiskSpace = 10;
   int32_t DefaultMaxFileAge = 99;

@@ -24,13 +24,13 @@ std::vector<std::string> BuildMessageLines(const std::string& subject, const std
 bool SendEmail(const std::string& user, const std::string& password, const std::string& sender,
                const std::string& recipient, const std::string& subject, const std::string& host,
                const std::string& port, const std::string& body, const platform::SmtpOptions& options,
-               std::string* refusal) {
+               platform::SmtpReport* refusal) {
   std::string content;
   for (const std::string& line : BuildMessageLines(subject, body)) content += line + "\r\n";
   const platform::SmtpMessage message{user, password, sender, recipient, host, port, std::move(content)};
   platform::SmtpReport report = platform::SendSmtpMessage(message, options);
   if (report.outcome == platform::SmtpOutcome::Accepted) return true;
-  if (refusal != nullptr) *refusal = std::move(report.reply);
+  if (refusal != nullptr) *refusal = std::move(report);
   return false;
 }
 

@@ -15,11 +15,11 @@ std::vector<std::string> BuildMessageLines(const std::string& subject, const std
 
 // True when the server took the message; false when it refused the login, the sender, the
 // recipient or the data, and then refusal, when given, receives the server's reply (never the
-// password). Raises platform::SmtpError when the conversation breaks down (no connection, TLS
+// password) and the kind of the refusal. Raises platform::SmtpError when the conversation breaks down (no connection, TLS
 // refused or untrusted certificate, dropped connection, no reply in time).
 bool SendEmail(const std::string& user, const std::string& password, const std::string& sender,
                const std::string& recipient, const std::string& subject, const std::string& host,
                const std::string& port, const std::string& body, const platform::SmtpOptions& options = {},
-               std::string* refusal = nullptr);
+               platform::SmtpReport* refusal = nullptr);
 
 }  // namespace harlune::model

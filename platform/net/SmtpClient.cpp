@@ -132,6 +132,13 @@ int AbortRequested(void* abort, curl_off_t, curl_off_t, curl_off_t, curl_off_t) 
   return static_cast<const std::atomic<bool>*>(abort)->load() ? 1 : 0;
 }
 
+// The kind of failure of a conversation that ended with this result and last reply code: never its
+// words, which may carry figures that change from one time to the next.
+std::string FailureKind(CURLcode result, long lastReply, const SmtpMessage& message) {
+  return "libcurl result " + std::to_string(static_cast<int>(result)) + ", reply code " + std::to_string(lastReply) +
+         ", server " + message.host + ":" + TrimBlanks(message.port);
+}
+
 std::string AbortedText(const std::string& host) { return "The e-mail through " + host + " was stopped"; }
 
 template <typename T>
@@ -220,12 +227,15 @@ SmtpReport SendSmtpMessage(const SmtpMessage& message, const SmtpOptions& option
   libcurl.easyGetinfo(handle, CURLINFO_RESPONSE_CODE, &lastReply);
   const bool tlsFailure = result == CURLE_USE_SSL_FAILED || result == CURLE_SSL_CONNECT_ERROR ||
                           result == CURLE_PEER_FAILED_VERIFICATION;
+  std::string kind = FailureKind(result, lastReply, message);
   if (!tlsFailure && (result == CURLE_LOGIN_DENIED || lastReply >= kFirstRefusalCode))
-    return {SmtpOutcome::Refused, reply.empty() ? std::string(libcurl.easyStrerror(result)) : reply};
+    return {SmtpOutcome::Refused, reply.empty() ? std::string(libcurl.easyStrerror(result)) : reply, std::move(kind)};
   throw SmtpError("Unable to send the e-mail through " + message.host + ": " +
-                  WithoutPassword(errorText[0] != '\0' ? std::string(errorText) : std::string(libcurl.easyStrerror(result)),
-                                  message) +
-                  (reply.empty() ? std::string() : " (the server's last reply: " + reply + ")"));
+                      WithoutPassword(errorText[0] != '\0' ? std::string(errorText)
+                                                           : std::string(libcurl.easyStrerror(result)),
+                                      message) +
+                      (reply.empty() ? std::string() : " (the server's last reply: " + reply + ")"),
+                  std::move(kind));
 }
 
 }  // namespace harlune::platform

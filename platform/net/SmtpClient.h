@@ -38,7 +38,16 @@ struct SmtpMessage {
 // no reply in time) or the arguments cannot form a request. The text never holds the password.
 class SmtpError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // kind: see Kind; the text itself when not given.
+  explicit SmtpError(const std::string& text, std::string kind = {})
+      : std::runtime_error(text), kind_(kind.empty() ? text : std::move(kind)) {}
+  // What kind of failure this is, the same each time the same failure comes again, whatever
+  // figures of the moment the text carries ("timed out after 30001 milliseconds"): for a failed
+  // conversation, libcurl's result code and the server's last reply code, with the server.
+  const std::string& Kind() const { return kind_; }
+
+ private:
+  std::string kind_;
 };
 
 enum class SmtpOutcome { Accepted, Refused };
@@ -48,6 +57,8 @@ struct SmtpReport {
   // For a refusal: the server's last reply line ("535 5.7.8 ..."), as the server sent it but cut to
   // a bound and with the password, plain or in the forms the login sends it, blanked out.
   std::string reply;
+  // For a refusal: what kind of refusal it is, as SmtpError::Kind says.
+  std::string kind;
 };
 
 // Accepted when the server took the message; Refused (with the server's reply) when it refused the

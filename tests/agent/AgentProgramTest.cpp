@@ -206,7 +206,7 @@ TEST(AgentProgram, StopAbandonsTheChecksUnderWay) {
     } else {
       ASSERT_EQ(::kill(agent.pid(), SIGTERM), 0);
     }
-    ExpectCleanEnd(agent);  // well before the checks' own 90 s
+    ExpectCleanEnd(agent);  // well before the checks' own 50 s
   }
 }
 

@@ -51,11 +51,15 @@ class DatabaseOutageTest : public CoreFixture {
     ASSERT_FALSE(other_->Master);
   }
 
-  // Every memory job has an answer handled after the moment.
+  // Every memory job is cached and has an answer handled after the moment.
   bool AllAnswered(model::TDateTime after) {
-    for (const model::THLJob& job : Db().JobList)
-      if (job.Name.rfind("Memory 20s", 0) == 0 && (job.Running != 0 || job.LastRunTime <= after)) return false;
-    return true;
+    int cached = 0;
+    for (const model::THLJob& job : Db().JobList) {
+      if (job.Name.rfind("Memory 20s", 0) != 0) continue;
+      if (job.Running != 0 || job.LastRunTime <= after) return false;
+      ++cached;
+    }
+    return cached == kJobs;
   }
   bool AllIdle() {
     for (const model::THLJob& job : Db().JobList)
@@ -138,21 +142,27 @@ TEST_F(DatabaseOutageTest, AfterTheServerComesBackBothConsolesWorkWithinOneRefre
   TickFor(10, 5);
   EXPECT_EQ(Sends(), 2 * kJobs);
   EXPECT_EQ(LostLines(), 1);
-  // The other console's refresh fails while the server is away.
-  const std::size_t errors = otherPrompts_.Information.size();
-  Refresh(*other_);
-  EXPECT_GT(otherPrompts_.Information.size(), errors);
+  // The refresh of either console fails while the server is away, and leaves its lists as they were.
+  for (auto [console, prompts] : {std::pair{other_.get(), &otherPrompts_}, std::pair{core_.get(), &prompts_}}) {
+    const std::size_t errors = prompts->Information.size();
+    Refresh(*console);
+    EXPECT_GT(prompts->Information.size(), errors);
+    EXPECT_EQ(console->Database().JobList.Count(), kJobs);
+    EXPECT_EQ(console->Database().AgentList.Count(), 1);
+  }
 
+  // A minute after the lost answers the master's jobs run again and their answers are stored, with
+  // no refresh in between.
   server.Start();
-  AddFreshJob();
-  EXPECT_TRUE(RefreshShowsFreshJob(*other_, otherPrompts_));
-  EXPECT_TRUE(RefreshShowsFreshJob(*core_, prompts_));
-  // A minute after the lost answers the jobs run again and their answers are stored.
   const model::TDateTime before = now_;
   now_ += 61 * kSecond;
   ASSERT_TRUE(ProcessUntil([&] { return AllAnswered(before); }, std::chrono::seconds(60)));
+  EXPECT_EQ(Sends(), 3 * kJobs);
   EXPECT_EQ(LogCount(core::text::AnswersNotStoredAgain(kJobs - 1)), 1);
   EXPECT_EQ(LostLines(), 1);
+  AddFreshJob();
+  EXPECT_TRUE(RefreshShowsFreshJob(*other_, otherPrompts_));
+  EXPECT_TRUE(RefreshShowsFreshJob(*core_, prompts_));
 }
 
 // The embedded engine: another attachment ends both consoles' attachments, as a server that goes

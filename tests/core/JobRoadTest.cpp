@@ -11,9 +11,11 @@
 #include <fstream>
 #include <thread>
 
+#include "agent/WebsiteCheck.h"
 #include "console/core/DefaultAlarmRule.h"
 #include "console/core/LogList.h"
 #include "console/core/OkGauge.h"
+#include "tests/checks/TinyHttpServer.h"
 #include "tests/core/CoreFixture.h"
 
 namespace harlune::testing {
@@ -26,6 +28,13 @@ void SlowCheck(agent::AgentContext&, messaging::CommandMessage& message) {
   message.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0);
 }
 const agent::AgentCommand kSlowChecks[] = {{4, "cmdSlow", SlowCheck}};
+
+// The website check with its limit as far under a three-second job time-out as the agent's own
+// limit is under the default one.
+void QuickWebsiteCheck(agent::AgentContext& agent, messaging::CommandMessage& message) {
+  agent::TestWebsite(agent, message, std::chrono::milliseconds(2500));
+}
+const agent::AgentCommand kQuickWebsiteChecks[] = {{protocol::cmd::TestWebsite, "cmdTestWebsite", QuickWebsiteCheck}};
 
 class JobRoadTest : public CoreFixture {
  protected:
@@ -194,6 +203,26 @@ TEST_F(JobRoadTest, ATimedOutAnswerClearsTheMarkAndStoresNothing) {
   EXPECT_EQ(running.at("slow folder"), 1);
   ASSERT_TRUE(AwaitAnswer("slow folder"));
   EXPECT_EQ(Results("slow folder"), 0);
+}
+
+TEST_F(JobRoadTest, AWebsiteThatNeverAnswersIsStoredAsNotRespondedAndAnAgentThatIsDownStoresNothing) {
+  TinyHttpServer server;
+  StartAgent(kQuickWebsiteChecks);
+  model::THLJob job = NewJob("hanging website", protocol::cmd::TestWebsite);
+  job.Website = server.Url("/silent");
+  StartWithJobs({job});
+  core_->Settings->JobCommandTimeout = 3;
+  RunPass();
+  ASSERT_TRUE(AwaitAnswer("hanging website"));
+  EXPECT_EQ(Results("hanging website"), 1);
+  EXPECT_EQ(Single("SELECT WebsiteResponded FROM HLResults"), "F");  // not responded
+  EXPECT_FALSE(CachedJob("hanging website").LastResultSuccess);
+  // With the agent down the send is undeliverable: nothing is stored for the website.
+  StopAgent();
+  now_ += 6 * kMinute;
+  RunPass();
+  ASSERT_TRUE(AwaitAnswer("hanging website"));
+  EXPECT_EQ(Results("hanging website"), 1);
 }
 
 TEST_F(JobRoadTest, UndeliverableAndUnsendableHeartbeatsAreFailuresAndTheOtherJobsStayDue) {

@@ -119,5 +119,36 @@ TEST_F(MailFailureLogTest, EachFailureIsSaidOnceThenCounted) {
   }
 }
 
+// A server that takes the connection and never greets: libcurl's words for the time-out carry the
+// milliseconds it waited, which differ from run to run; the failure is the same one all the same.
+TEST_F(MailFailureLogTest, ASilentServerIsOneFailureWhateverFiguresItsTextCarries) {
+  auto silent = std::make_unique<test::SmtpServerProcess>("silent");
+  WriteMailSettings(silent->Port());
+  Seed([](model::TDBInterface& db) {
+    AddUserAndAgent(db);
+    AddPendingMail(db);
+  });
+  core::TAdminCoreOptions options = Options();
+  options.Smtp.plainPort = silent->Port();
+  options.Smtp.connectTimeout = std::chrono::milliseconds(300);  // the greeting is part of the connection
+  core_ = std::make_unique<core::TAdminCore>(prompts_, view_, options);
+  core_->FormActivate();  // the first of four runs
+  AwaitRun();
+  for (int run = 2; run <= 4; ++run) RunMail();
+  std::vector<std::string> lines = MailLines();
+  ASSERT_EQ(lines.size(), 1u) << ::testing::PrintToString(lines);
+  EXPECT_NE(lines[0].find("timed out after "), std::string::npos) << lines[0];
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLNotifications"), "1");
+
+  // Another kind of failure (the server gone: nothing listens on its port) is said at once, after
+  // the count of the one it takes the place of.
+  silent.reset();
+  RunMail();
+  lines = MailLines();
+  ASSERT_EQ(lines.size(), 3u) << ::testing::PrintToString(lines);
+  EXPECT_EQ(lines[1], core::text::MailFailedAgain(3));
+  EXPECT_NE(lines[2].find("onnect"), std::string::npos) << lines[2];
+}
+
 }  // namespace
 }  // namespace harlune::testing

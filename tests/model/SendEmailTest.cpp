@@ -239,11 +239,11 @@ TEST_F(SendEmailTest, ARefusalCarriesTheServersReply) {
   };
   for (const auto& c : cases) {
     SmtpServerProcess server(c.mode);
-    std::string refusal;
+    harlune::platform::SmtpReport refusal;
     EXPECT_FALSE(SendEmail(kUser, kPassword, kSender, kRecipient, "s", "127.0.0.1", server.Port(), "b",
                            Options(server, true), &refusal))
         << c.mode;
-    EXPECT_EQ(refusal, c.reply) << c.mode;
+    EXPECT_EQ(refusal.reply, c.reply) << c.mode;
   }
 }
 
