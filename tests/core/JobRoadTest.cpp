@@ -66,13 +66,14 @@ class JobRoadTest : public CoreFixture {
 
   // One job pass; the awaiting marks as they stood when it ended. A job sent early in the pass
   // may have its answer back before the pass has sent the later ones (the pass pauses between
-  // sends): its answer line shows it was sent and awaited, and it counts as marked.
+  // sends): the completion clears its mark before the posted answer writes its line, so a job
+  // whose mark is gone counts as marked once its sent line stands.
   std::map<std::string, int32_t> RunPass() {
     std::map<std::string, int32_t> running;
     auto connection = QObject::connect(core_.get(), &core::TAdminCore::JobPassFinished, [&] {
       for (int32_t i = 0; i < Db().JobList.Count(); ++i) {
         const model::THLJob& job = Db().JobList.GetItem(i);
-        running[job.Name] = job.Running != 0 || LogCount(job.Name) == 2 ? 1 : 0;
+        running[job.Name] = job.Running != 0 || LogCount(job.Name) >= 1 ? 1 : 0;
       }
     });
     core_->RunDueJobs();
