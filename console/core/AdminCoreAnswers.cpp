@@ -5,6 +5,7 @@
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
+#include "console/core/AlarmTest.h"
 #include "console/core/AnswerRecords.h"
 
 namespace harlune::core {
@@ -25,11 +26,22 @@ void TAdminCore::TMLProfileMainCommandReady(const messaging::Completion& complet
     const int32_t actionType = ReadActionType(completion.document);
     if (protocol::IsActionType(actionType)) {
       auto rec = std::make_unique<TAgentReplyRec>(ReadAgentReply(completion));
+      AgentFailures->CommandCompleted(AgentNameOf(rec->AgentId), completion);
       QCoreApplication::postEvent(this, std::make_unique<TAgentReplyEvent>(std::move(rec)).release());
       return;
     }
-    ClearRunning(ReadJobId(completion.document));
-    if (const auto rec = ReadJobResult(completion)) PostJobResult(*rec);
+    const int32_t jobId = ReadJobId(completion.document);
+    ClearRunning(jobId);
+    const std::optional<TJobAnswer> answer = ReadJobResult(completion);
+    // The job's agent and name as the cache holds them; a job deleted meanwhile has none to tell.
+    model::THLJob job;
+    DBInterface->GetJobFromList(jobId, job);
+    if (!job.Agent.empty()) {
+      AgentFailures->CommandCompleted(job.Agent, completion);
+      if (answer && (answer->Fault || !ValueMissing(answer->Rec)))
+        AgentFailures->AnswerRead(job.Agent, job.Name, answer->Rec.JobType, answer->Fault);
+    }
+    if (answer) PostJobResult(answer->Rec);
   } catch (const std::exception& error) {
     ShowException(error);
   }

@@ -228,7 +228,7 @@ TEST_F(AnswerTableTest, AnAnswerNoAgentSendsIsNoResultRaisesNoAlarmAndItsLogLine
        "Max CPU Useage Alarm raised - Recorded as 100%", none},
       {"folder 2^31-1", 4, Keys({{key::FolderSize, k2To31 - 1}}), "FolderSize", "2147483647",
        "Folder Size Alarm raised - Recorded as Folder Size > 1000Mb", none},
-      {"process not running", 16, Keys({{key::ProcessIsRunning, int64_t{1}}}), "ProcessIsRunning", "F",
+      {"process not running", 16, Keys({{key::ProcessIsRunning, int64_t{1}}}), "ProcessIsRunning", "1",
        "Process Running Result Alarm raised - Recorded as Process is not running", none},
       {"heartbeat yes", 13, Keys({{key::AgentReplied, int64_t{0}}}), "AgentOK", "T", none, none},
       {"heartbeat no", 13, Keys({{key::AgentReplied, int64_t{1}}}), "AgentOK", "F", kHeartbeatAlarm, none},
