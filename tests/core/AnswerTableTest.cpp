@@ -52,11 +52,11 @@ Script Silent() {
   return [](const messaging::Frame&) { return Reply{}; };
 }
 
-// The phrases a command that came back unanswered may be logged with: what the messaging layer
-// says, or the words for its status when it says nothing.
-bool SaysUndeliverable(const std::string& phrase) {
-  return phrase.rfind("could not be reached", 0) == 0 ||
-         phrase.rfind("answered with something that is not an agent's answer", 0) == 0;
+// Why a command came back unanswered, as logged: the messaging layer's words, which name what
+// came back, or, where it gives none, the words for its status.
+bool SaysWhyUndelivered(const std::string& phrase, const std::string& words) {
+  return phrase == "could not be reached, or what came back was not an agent's answer" ||
+         phrase.find(words) != std::string::npos;
 }
 
 class AnswerTableTest : public CoreFixture {
@@ -272,24 +272,25 @@ TEST_F(AnswerTableTest, ACommandThatComesBackUnansweredLogsWhyOncePerAgent) {
   struct Case {
     std::string Job;
     Script Reply;
-    bool TimedOut;
+    std::string Words;  // what the messaging layer's words name; empty: the command timed out
   };
   const std::string other = "urn:other.example:harlune";
   const std::vector<Case> cases = {
-      {"silent peer", Silent(), true},
-      {"frame larger than 1 MiB", Sends(LengthPrefix(0x7fffffff)), false},
-      {"an HTTP answer", Sends(Bytes("HTTP/1.1 400 Bad Request\r\n\r\n")), false},
+      {"silent peer", Silent(), ""},
+      {"frame larger than 1 MiB", Sends(LengthPrefix(0x7fffffff)), "frame larger than 1 MiB"},
+      {"an HTTP answer", Sends(Bytes("HTTP/1.1 400 Bad Request\r\n\r\n")), "frame larger than 1 MiB"},
       {"not a frame", Sends([] {
          std::vector<uint8_t> bytes = LengthPrefix(3);
          bytes.insert(bytes.end(), {0xff, 0xfe, 0xfd});
          return bytes;
        }()),
-       false},
-      {"an answer of another profile", SendsFrame(FrameKind::Answer, other), false},
-      {"wrong profile", SendsFrame(FrameKind::WrongProfile, protocol::ProfileIdentifier()), false},
-      {"unknown command", SendsFrame(FrameKind::UnknownCommand, protocol::ProfileIdentifier()), false},
-      {"request instead of answer", SendsFrame(FrameKind::Request, protocol::ProfileIdentifier()), false},
-      {"closed at once", Sends({}, true), false},
+       "not a frame"},
+      {"an answer of another profile", SendsFrame(FrameKind::Answer, other), "wrong profile"},
+      {"wrong profile", SendsFrame(FrameKind::WrongProfile, protocol::ProfileIdentifier()), "wrong profile"},
+      {"unknown command", SendsFrame(FrameKind::UnknownCommand, protocol::ProfileIdentifier()), "the command"},
+      {"request instead of answer", SendsFrame(FrameKind::Request, protocol::ProfileIdentifier()),
+       "a request instead of an answer"},
+      {"closed at once", Sends({}, true), "closed the connection"},
   };
   std::vector<Agent> agents;
   std::vector<model::THLJob> jobs;
@@ -313,10 +314,10 @@ TEST_F(AnswerTableTest, ACommandThatComesBackUnansweredLogsWhyOncePerAgent) {
     const std::vector<std::string> lines = LinesAbout(agents[i].Address);
     ASSERT_EQ(lines.size(), 1u) << c.Job;
     const std::string phrase = lines[0].substr(prefix.size());
-    if (c.TimedOut) {
+    if (c.Words.empty()) {
       EXPECT_EQ(phrase, "did not answer in time") << c.Job;
     } else {
-      EXPECT_TRUE(SaysUndeliverable(phrase)) << c.Job << ": " << lines[0];
+      EXPECT_TRUE(SaysWhyUndelivered(phrase, c.Words)) << c.Job << ": " << lines[0];
     }
   }
   ExpectEveryLineEscaped();
