@@ -344,7 +344,7 @@ TEST_F(AnswerTableTest, TheTextsAnAgentReportsAreShownAndLoggedAsOneEscapedLineC
     Group result = Keys({{key::AgentVersion, cases[i].Version}, {key::AgentLogEnabled, true}});
     agents.push_back({"127.0.0." + std::to_string(60 + i), Answers(result)});
   }
-  agents.push_back({"127.0.0.99", Silent()});
+  agents.push_back({"127.0.0.99", Sends({}, true)});
   Start(agents, {}, [](model::THLAlarmRule&) {});
   for (const Agent& agent : agents) core_->QueueAgentAction(AgentId(agent.Address), protocol::action::GetVersion);
   core_->SendQueuedActions();
@@ -357,9 +357,12 @@ TEST_F(AnswerTableTest, TheTextsAnAgentReportsAreShownAndLoggedAsOneEscapedLineC
         << address;
     EXPECT_EQ(CachedVersion(address), cases[i].Shown) << address;
   }
-  // An action without an answer: the line of the reply and the line that says why.
-  EXPECT_EQ(LinesAbout("127.0.0.99"),
-            (std::vector<std::string>{"Agent 127.0.0.99 did not answer in time", "Agent 127.0.0.99 did not answer"}));
+  // An action without an answer: the line that says why, and the line of the reply.
+  const std::vector<std::string> unanswered = LinesAbout("127.0.0.99");
+  ASSERT_EQ(unanswered.size(), 2u);
+  EXPECT_TRUE(SaysWhyUndelivered(unanswered[0].substr(std::string("Agent 127.0.0.99 ").size()), "closed the connection"))
+      << unanswered[0];
+  EXPECT_EQ(unanswered[1], "Agent 127.0.0.99 did not answer");
   ExpectEveryLineEscaped();
 }
 
