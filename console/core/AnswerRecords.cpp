@@ -22,8 +22,8 @@ constexpr int64_t kLargestPercent = 100;
 
 // A value of the console's own request (ids and types it wrote itself) as its 32-bit field.
 int32_t ToInt32(int64_t value) {
-  return static_cast<int32_t>(
-      std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
 }
 
 // The disk's size in the same answer, when it holds a usable one.
@@ -94,7 +94,9 @@ int32_t ReadActionType(const messaging::Document& document) {
   return ToInt32(document.ReadInt(kParameter, key::ActionType, 0));
 }
 
-int32_t ReadJobId(const messaging::Document& document) { return ToInt32(document.ReadInt(kParameter, key::JobId, -1)); }
+int32_t ReadJobId(const messaging::Document& document) {
+  return ToInt32(document.ReadInt(kParameter, key::JobId, -1));
+}
 
 std::optional<TJobAnswer> ReadJobResult(const messaging::Completion& completion) {
   const messaging::Document& doc = completion.document;
@@ -108,8 +110,7 @@ std::optional<TJobAnswer> ReadJobResult(const messaging::Completion& completion)
     if (key.Field != nullptr) rec.*key.Field = row->Missing;
   if (completion.status == messaging::SendStatus::Answered) answer.Fault = ReadAnswerKeys(doc, *row, rec);
   if (rec.JobType == jt::AgentHeartBeat && rec.AgentReplied != protocol::kYes) {
-    rec.AgentReplied = protocol::kNo;  // a silent agent is a failed heartbeat,
-                                       // not a missing value
+    rec.AgentReplied = protocol::kNo;  // an agent without a yes is a failed heartbeat, not a missing value
   }
   return answer;
 }
