@@ -63,7 +63,7 @@ class AnswerTableTest : public CoreFixture {
  protected:
   struct Agent {
     std::string Address;
-    Script Reply;
+    Script Reply;  // none: nothing listens at the address
   };
 
   // Seeds one agent per address and the jobs, each with its default alarm rule changed by
@@ -71,22 +71,22 @@ class AnswerTableTest : public CoreFixture {
   // the clock past it.
   void Start(const std::vector<Agent>& agents, std::vector<model::THLJob> jobs,
              const std::function<void(model::THLAlarmRule&)>& rule) {
-    std::vector<std::string> addresses;
+    std::vector<std::string> listening;
     for (const Agent& agent : agents) {
-      addresses.push_back(agent.Address);
+      if (!agent.Reply) continue;
+      listening.push_back(agent.Address);
       scripts_[agent.Address] = agent.Reply;
     }
-    peer_ = std::make_unique<ScriptedAgentPeer>(addresses, [this](const std::string& address,
+    peer_ = std::make_unique<ScriptedAgentPeer>(listening, [this](const std::string& address,
                                                                   const messaging::Frame& request) {
-      ++requests_;
       return scripts_.at(address)(request);
     });
     Seed([&](model::TDBInterface& db) {
       AddUserAndAgent(db);
-      for (const std::string& address : addresses) {
+      for (const Agent& seeded : agents) {
         model::THLAgent agent;
-        agent.AgentName = address;
-        agent.KnownAs = address;
+        agent.AgentName = seeded.Address;
+        agent.KnownAs = seeded.Address;
         db.AddAgent(agent);
       }
       model::THLAdminCB settings;
@@ -163,7 +163,6 @@ class AnswerTableTest : public CoreFixture {
   }
 
   std::map<std::string, Script> scripts_;
-  std::atomic<int> requests_ = 0;
   std::unique_ptr<ScriptedAgentPeer> peer_;
 };
 
@@ -291,6 +290,7 @@ TEST_F(AnswerTableTest, ACommandThatComesBackUnansweredLogsWhyOncePerAgent) {
       {"request instead of answer", SendsFrame(FrameKind::Request, protocol::ProfileIdentifier()),
        "a request instead of an answer"},
       {"closed at once", Sends({}, true), "closed the connection"},
+      {"nobody listening", nullptr, "connection refused"},
   };
   std::vector<Agent> agents;
   std::vector<model::THLJob> jobs;
