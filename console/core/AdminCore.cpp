@@ -16,6 +16,7 @@ TAdminCore::TAdminCore(IAdminPrompts& prompts, IAdminView& view, TAdminCoreOptio
       Options(std::move(options)),
       JobPacer(Options.Pacing) {
   Log = std::make_unique<TLogList>(*Settings, model::TDateTimeTextContext{Options.Clock, Options.Format});
+  AgentFailures = std::make_unique<TAgentFailureLog>(*Log);
   tmrRunJobs.setInterval(1000);
   tmrRefreshJobs.setInterval(60000);
   connect(&tmrRunJobs, &QTimer::timeout, this, [this] { Guarded([this] { tmrRunJobsTimer(); }); });

@@ -28,6 +28,7 @@
 #include "console/core/ActionQueue.h"
 #include "console/core/AdminPrompts.h"
 #include "console/core/AdminView.h"
+#include "console/core/AgentFailureLog.h"
 #include "console/core/FailureCondenser.h"
 #include "console/core/JobResultHandler.h"
 #include "console/core/LogList.h"
@@ -310,6 +311,7 @@ class TAdminCore : public QObject {
   TAdminCoreOptions Options;
   std::unique_ptr<model::TDBInterface> DBInterface;  // from the start-up on
   std::unique_ptr<TLogList> Log;
+  std::unique_ptr<TAgentFailureLog> AgentFailures;  // why commands and answers brought nothing usable
 
   bool RunTimerOn = false;
   int RunTimerPauses = 0;

@@ -5,6 +5,7 @@
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
+#include "console/core/AlarmTest.h"
 #include "console/core/AnswerRecords.h"
 
 namespace harlune::core {
@@ -25,11 +26,23 @@ void TAdminCore::TMLProfileMainCommandReady(const messaging::Completion& complet
     const int32_t actionType = ReadActionType(completion.document);
     if (protocol::IsActionType(actionType)) {
       auto rec = std::make_unique<TAgentReplyRec>(ReadAgentReply(completion));
+      const int32_t agentId = rec->AgentId;
       QCoreApplication::postEvent(this, std::make_unique<TAgentReplyEvent>(std::move(rec)).release());
+      // Posted first: the reply is handled even when the agent's name cannot be looked up.
+      AgentFailures->CommandCompleted(AgentNameOf(agentId), completion);
       return;
     }
-    ClearRunning(ReadJobId(completion.document));
-    if (const auto rec = ReadJobResult(completion)) PostJobResult(*rec);
+    const int32_t jobId = ReadJobId(completion.document);
+    ClearRunning(jobId);
+    const std::optional<TJobAnswer> answer = ReadJobResult(completion);
+    if (answer) PostJobResult(answer->Rec);
+    // The job's agent and name as the cache holds them; a job deleted meanwhile has none to tell.
+    model::THLJob job;
+    DBInterface->GetJobFromList(jobId, job);
+    if (job.Agent.empty()) return;
+    AgentFailures->CommandCompleted(job.Agent, completion);
+    if (answer && (answer->Fault || !ValueMissing(answer->Rec)))
+      AgentFailures->AnswerRead(job.Agent, job.Name, answer->Rec.JobType, answer->Fault);
   } catch (const std::exception& error) {
     ShowException(error);
   }

@@ -87,6 +87,38 @@ inline constexpr std::string_view kStartedLogging = " has started logging";
 inline constexpr std::string_view kStoppedLogging = " has stopped logging";
 inline constexpr std::string_view kShutDownForUpgrade = " has shut down for upgrade";
 inline constexpr std::string_view kDidNotAnswer = " did not answer";
+// A command that came back unanswered: the agent's name and why, in words that follow it; when
+// the messaging layer gives none, the words for its status.
+inline constexpr std::string_view kNotAnsweredInTime = "did not answer in time";
+inline constexpr std::string_view kNotDelivered = "could not be reached, or what came back was not an agent's answer";
+inline std::string AgentNotAnswered(std::string_view name, std::string_view why) {
+  return AgentLine(name, " " + std::string(why));
+}
+// An answer that holds something no agent sends: which key was wrong, and what became of it.
+inline std::string UnusableAnswer(std::string_view name, std::string_view jobName, std::string_view fault,
+                                  bool heartbeat) {
+  return AgentLine(name, " answered the job " + Quoted(jobName) + " with something no agent sends: " +
+                             std::string(fault) +
+                             (heartbeat ? "; it counts as a failed heartbeat" : "; nothing is stored"));
+}
+// What was wrong with one key of such an answer.
+inline std::string KeyMissing(std::string_view key) { return Quoted(key) + " is missing"; }
+inline std::string KeyNotANumber(std::string_view key, bool boolean) {
+  return Quoted(key) + (boolean ? " is a Boolean, not a number" : " is a text, not a number");
+}
+inline std::string KeyOutOfRange(std::string_view key, int64_t value, std::string_view range) {
+  return Quoted(key) + " is " + std::to_string(value) + ", " + std::string(range);
+}
+inline constexpr std::string_view kNotYesOrNo = "not 0 or 1";
+inline constexpr std::string_view kNotAPercentage = "not a percentage from 0 to 100";
+inline constexpr std::string_view kNotAWholeNumber = "not a whole number from 0 to 2147483647";
+inline std::string NotUpToDiskSize(std::string_view sizeKey, int64_t size) {
+  return "not a whole number from 0 to the disk's size (" + Quoted(sizeKey) + " " + std::to_string(size) + ")";
+}
+// The count of a condensed failure of one agent, when it ends or another takes its place.
+inline std::string AgentFailedAgain(std::string_view name, int count) {
+  return AgentLine(name, ": the same failure came back " + std::to_string(count) + " more time(s)");
+}
 inline std::string HeartbeatAlarm(std::string_view agentName) {
   return "Agent " + Quoted(agentName) + " has not responded to hearbeat. Please check the Agent is running?";
 }

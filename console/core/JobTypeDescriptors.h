@@ -19,10 +19,19 @@
 
 namespace harlune::core {
 
-// One "Result" key of the answer, the answer record's field that receives it and the result
-// row's field it is stored in (a yes/no answer as 0 or 1).
+// The values a check can report for one of its keys; any other value is not an agent's answer.
+enum class TAnswerRange {
+  YesNo,         // 0 (yes) or 1 (no)
+  Percent,       // 0 to 100
+  Whole,         // 0 to the largest 32-bit value: MB, days
+  UpToDiskSize,  // 0 to the disk's size in the same answer, when it holds one
+};
+
+// One "Result" key of the answer, the values it may hold, the answer record's field that
+// receives it and the result row's field it is stored in (a yes/no answer as 0 or 1).
 struct TJobTypeAnswer {
   std::string_view Key;
+  TAnswerRange Range = TAnswerRange::YesNo;
   int32_t TJobResultRec::*Field = nullptr;
   int32_t model::THLResult::*ResultField = nullptr;
 };

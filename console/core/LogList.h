@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "console/core/OneLineText.h"
 #include "console/core/ViewImages.h"
 #include "console/core/ViewRoles.h"
 #include "console/model/DateTimeText.h"
@@ -34,11 +35,6 @@ struct TLogLine {
 // another report), a notice (a problem, a skipped job, the shutdown). Kinds of other values
 // come from deployment progress and show the notice's image.
 enum TLogKind : int { kLogSent = 0, kLogAnswer = 1, kLogNotice = 2 };
-
-// A text from outside (a server's reply, a database message) as one line of the log: carriage
-// returns, line feeds, tabs and other control characters written as "\r", "\n", "\t" and "\xNN",
-// and cut to a bound so one hostile text cannot fill the list.
-std::string OneLine(std::string_view text);
 
 // The images of a line, as pure functions of its arguments.
 int GeneralLineImage(int kind);

@@ -27,14 +27,21 @@ using namespace core;
 
 constexpr int32_t kLimitShown = 42;
 
+// The value an answer of the row carries for its key at that position: 1 ("no") for a yes/no
+// answer, else 10 and 11 (a disk's free space within its size).
+int32_t AnswerValue(const TJobTypeAnswer& answer, int32_t position) {
+  return answer.Range == TAnswerRange::YesNo ? 1 : 10 + position;
+}
+
 messaging::Completion Answer(int32_t jobType, bool withValues, const TJobTypeDescriptor& row) {
   messaging::Completion completion;
   completion.status = messaging::SendStatus::Answered;
   completion.document.SetInt(protocol::kParameterGroup, protocol::key::JobType, jobType);
   completion.document.SetInt(protocol::kParameterGroup, protocol::key::JobId, 1);
-  int64_t value = 10;
+  int32_t position = 0;
   for (const TJobTypeAnswer& answer : row.Answers) {
-    if (withValues && !answer.Key.empty()) completion.document.SetInt(protocol::kResultGroup, answer.Key, value++);
+    if (withValues && !answer.Key.empty())
+      completion.document.SetInt(protocol::kResultGroup, answer.Key, AnswerValue(answer, position++));
   }
   return completion;
 }
@@ -123,20 +130,28 @@ TEST(JobTypeDescriptors, CommandAnswerKeysAndMissingMarkerAreThoseOfTheAnswerRea
     job.JobType = row.JobType;
     EXPECT_EQ(BuildJobCommand(job).commandId, row.CommandId) << row.JobType;
 
-    const std::optional<TJobResultRec> answered = ReadJobResult(Answer(row.JobType, true, row));
+    const std::optional<TJobAnswer> answered = ReadJobResult(Answer(row.JobType, true, row));
     ASSERT_TRUE(answered) << row.JobType;
-    int32_t value = 10;
+    EXPECT_FALSE(answered->Fault) << row.JobType;
+    int32_t position = 0;
     for (const TJobTypeAnswer& answer : row.Answers) {
       if (!answer.Key.empty()) {
-        EXPECT_EQ((*answered).*answer.Field, value++) << row.JobType << " " << answer.Key;
+        EXPECT_EQ(answered->Rec.*answer.Field, AnswerValue(answer, position++)) << row.JobType << " " << answer.Key;
       }
     }
-    EXPECT_FALSE(ValueMissing(*answered)) << row.JobType;
+    EXPECT_FALSE(ValueMissing(answered->Rec)) << row.JobType;
 
-    const std::optional<TJobResultRec> silent = ReadJobResult(Answer(row.JobType, false, row));
+    // An answer without its keys holds no value; a heartbeat always answers, so its answer
+    // without a yes is a failed one.
+    const std::optional<TJobAnswer> silent = ReadJobResult(Answer(row.JobType, false, row));
     ASSERT_TRUE(silent) << row.JobType;
-    EXPECT_EQ((*silent).*row.MissingField, row.Missing) << row.JobType;
-    EXPECT_TRUE(ValueMissing(*silent)) << row.JobType;
+    if (row.JobType == protocol::jobtype::AgentHeartBeat) {
+      EXPECT_EQ(silent->Rec.AgentReplied, protocol::kNo);
+      continue;
+    }
+    EXPECT_FALSE(silent->Fault) << row.JobType;
+    EXPECT_EQ(silent->Rec.*row.MissingField, row.Missing) << row.JobType;
+    EXPECT_TRUE(ValueMissing(silent->Rec)) << row.JobType;
   }
 }
 

@@ -154,6 +154,44 @@ TEST(OneLine, ATextFromOutsideBecomesOneBoundedLine) {
       {std::string("nul\0bell\a esc\x1b del\x7f", 19), "nul\\x00bell\\x07 esc\\x1b del\\x7f"},
       {"caf\xc3\xa9", "caf\xc3\xa9"},  // bytes of UTF-8 stay as they are
       {std::string(600, 'x'), std::string(500, 'x') + "..."},
+      // Read as UTF-8: a byte of no valid character is escaped, never shown as a replacement mark.
+      {"bad \xff\xfe end", "bad \\xff\\xfe end"},
+      {"cut \xe2\x82", "cut \\xe2\\x82"},                                   // a character cut short
+      {"overlong \xc0\xaf, surrogate \xed\xa0\x80", "overlong \\xc0\\xaf, surrogate \\xed\\xa0\\x80"},
+      {"above U+10FFFF \xf4\x90\x80\x80", "above U+10FFFF \\xf4\\x90\\x80\\x80"},
+      {"euro \xe2\x82\xac, emoji \xf0\x9f\x98\x80", "euro \xe2\x82\xac, emoji \xf0\x9f\x98\x80"},
+      // C1 controls and what breaks a line or turns the text's direction.
+      {"csi \xc2\x9b, nel \xc2\x85", "csi \\u009b, nel \\u0085"},
+      {"ls \xe2\x80\xa8 ps \xe2\x80\xa9 rlo \xe2\x80\xae rli \xe2\x81\xa7 rlm \xe2\x80\x8f",
+       "ls \\u2028 ps \\u2029 rlo \\u202e rli \\u2067 rlm \\u200f"},
+      // The bound counts characters and never cuts one.
+      {std::string(499, 'x') + "\xc3\xa9yy", std::string(499, 'x') + "\xc3\xa9..."},
+      {std::string(499, 'x') + "\xff\xfe", std::string(499, 'x') + "\\xff..."},
+      {std::string(500, 'x') + "\xc3\xa9", std::string(500, 'x') + "..."},
   };
   for (const auto& c : cases) EXPECT_EQ(OneLine(c.text), c.line) << c.text.substr(0, 40);
+}
+
+TEST(OneLine, TheBoundIsTheCallersInCharacters) {
+  EXPECT_EQ(OneLine("ab\ncd", 3), "ab\\n...");
+  EXPECT_EQ(OneLine("\xc3\xa9\xc3\xa9", 1), "\xc3\xa9...");
+  EXPECT_EQ(OneLine("abc", 3), "abc");
+}
+
+TEST(FirstCharacters, CutsAfterWholeCharactersAndLeavesTheTextAsItIs) {
+  const struct {
+    std::string text;
+    std::size_t count;
+    std::string first;
+  } cases[] = {
+      {"2.0.1-abcdefghijklmnopqrs", 20, "2.0.1-abcdefghijklmn"},
+      {std::string(19, 'a') + "\xc3\xa9zz", 20, std::string(19, 'a') + "\xc3\xa9"},
+      {std::string(19, 'a') + "\xf0\x9f\x98\x80", 20, std::string(19, 'a') + "\xf0\x9f\x98\x80"},
+      {std::string(19, 'a') + "\xc3", 20, std::string(19, 'a') + "\xc3"},  // an invalid byte is one
+      {"\xff\xfe\xfd", 2, "\xff\xfe"},
+      {"a\r\nb", 3, "a\r\n"},  // not escaped here
+      {"short", 20, "short"},
+      {"", 20, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FirstCharacters(c.text, c.count), c.first) << c.text;
 }

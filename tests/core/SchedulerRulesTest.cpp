@@ -136,7 +136,7 @@ TEST(AnswerRecordsTest, EachTypeReadsItsOneKeyWithItsDefault) {
       {10, protocol::key::DaysUptime, &TJobResultRec::DaysUptime, -1},
       {11, protocol::key::FileAge, &TJobResultRec::FileAge, -1},
       {12, protocol::key::WebsiteReplied, &TJobResultRec::WebsiteReplied, 2},
-      {13, protocol::key::AgentReplied, &TJobResultRec::AgentReplied, 2},
+      {13, protocol::key::AgentReplied, &TJobResultRec::AgentReplied, 1},  // an answer without a yes fails
       {14, protocol::key::ServiceIsRunning, &TJobResultRec::ServiceIsRunning, 2},
       {15, protocol::key::HotfixIsInstalled, &TJobResultRec::HotfixIsInstalled, 2},
       {16, protocol::key::ProcessIsRunning, &TJobResultRec::ProcessIsRunning, 2},
@@ -144,18 +144,18 @@ TEST(AnswerRecordsTest, EachTypeReadsItsOneKeyWithItsDefault) {
   for (const Case& c : cases) {
     const auto absent = ReadJobResult(JobCompletion(c.type));
     ASSERT_TRUE(absent) << c.type;
-    EXPECT_EQ(absent->JobType, c.type);
-    EXPECT_EQ(absent->JobId, 5);
-    EXPECT_EQ((*absent).*c.field, c.missing) << c.type;
+    EXPECT_EQ(absent->Rec.JobType, c.type);
+    EXPECT_EQ(absent->Rec.JobId, 5);
+    EXPECT_EQ(absent->Rec.*c.field, c.missing) << c.type;
     messaging::Completion answered = JobCompletion(c.type);
     answered.document.SetInt(protocol::kResultGroup, c.key, 1);
-    EXPECT_EQ((*ReadJobResult(answered)).*c.field, 1) << c.type;
+    EXPECT_EQ(ReadJobResult(answered)->Rec.*c.field, 1) << c.type;
   }
   // Command 6 with only "DiskFree": the size reads as absent.
   messaging::Completion disk = JobCompletion(6);
   disk.document.SetInt(protocol::kResultGroup, protocol::key::DiskFree, 700);
-  EXPECT_EQ(ReadJobResult(disk)->DiskFree, 700);
-  EXPECT_EQ(ReadJobResult(disk)->DiskSize, -1);
+  EXPECT_EQ(ReadJobResult(disk)->Rec.DiskFree, 700);
+  EXPECT_EQ(ReadJobResult(disk)->Rec.DiskSize, -1);
 }
 
 TEST(AnswerRecordsTest, TypesWithoutAPosterPostNothingAndActionTypeSevenIsAJob) {
@@ -167,8 +167,8 @@ TEST(AnswerRecordsTest, TypesWithoutAPosterPostNothingAndActionTypeSevenIsAJob) 
 
 TEST(AnswerRecordsTest, AHeartbeatThatGotNoAnswerCountsAsFailed) {
   for (auto status : {messaging::SendStatus::TimedOut, messaging::SendStatus::Undeliverable}) {
-    EXPECT_EQ(ReadJobResult(JobCompletion(13, status))->AgentReplied, protocol::kNo);
-    EXPECT_EQ(ReadJobResult(JobCompletion(12, status))->WebsiteReplied, protocol::kMissingYesNo);
+    EXPECT_EQ(ReadJobResult(JobCompletion(13, status))->Rec.AgentReplied, protocol::kNo);
+    EXPECT_EQ(ReadJobResult(JobCompletion(12, status))->Rec.WebsiteReplied, protocol::kMissingYesNo);
   }
   EXPECT_EQ(FailedHeartbeatResult(8).AgentReplied, protocol::kNo);
   EXPECT_EQ(FailedHeartbeatResult(8).JobId, 8);
