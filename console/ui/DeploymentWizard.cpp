@@ -114,6 +114,10 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
   btnNext = new QPushButton("Next");
   btnCancel = new QPushButton("Cancel");
   btnNext->setDefault(true);
+  btnHelp->setObjectName("btnHelp");
+  btnBack->setObjectName("btnBack");
+  btnNext->setObjectName("btnNext");
+  btnCancel->setObjectName("btnCancel");
   buttons->addWidget(btnHelp);
   buttons->addStretch(1);
   for (auto* button : {btnBack, btnNext, btnCancel}) buttons->addWidget(button);
@@ -122,7 +126,7 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
   connect(btnNext, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actNextExecute);
   connect(btnBack, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actBackExecute);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [] { OpenHelpPage(kHelpPage); });
+  connect(btnHelp, &QPushButton::clicked, this, [this] { OpenHelpPage(kHelpPage, ErrorBoxOf(Boxes)); });
   for (auto* button : {rbLocalinstallation, rbRemoteInstalltion, rbAgentAlreadyInstalled}) {
     connect(button, &QRadioButton::toggled, this, &TfrmAgentDeploymentWizard::UpdateButtons);
   }
