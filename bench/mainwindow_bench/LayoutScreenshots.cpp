@@ -47,6 +47,19 @@ void FillDatabase() {
   rule.JobId = diskJob;
   rule.MinDiskSpace = 10;
   db.AddAlarmRule(rule);
+  model::THLFilter filter;
+  filter.FilterStr = "the";
+  db.AddFilter(filter);
+}
+
+// The filter list's caption at the pane's default width, with a filter chosen.
+void SaveChosenFilter(ui::TfrmMain& window, const TPictureFolder& pictures) {
+  QTreeWidget* filters = window.FilterListView();
+  filters->setCurrentItem(filters->topLevelItem(0));
+  QTest::qWait(50);
+  pictures.Save(window, QStringLiteral("layout-default-size-filter-chosen"));
+  filters->clearSelection();
+  QTest::qWait(50);
 }
 
 void ShowDiskJob(ui::TfrmMain& window) {
@@ -86,6 +99,7 @@ void SaveLayoutScreenshots(const TPictureFolder& pictures) {
   auto window = StartWindow(prompts, TStartSize::AsStored);
   ShowDiskJob(*window);
   pictures.Save(*window, QStringLiteral("layout-first-start-default-size"));
+  SaveChosenFilter(*window, pictures);
   window->resize(700, window->height());
   QTest::qWait(50);
   pictures.Save(*window, QStringLiteral("layout-700px-wide"));

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -22,6 +23,8 @@ namespace {
 constexpr int kChartPaneMinimumHeight = 260;
 // Narrower than this the pie of the disk page and its labels cannot be read.
 constexpr int kPiePaneMinimumWidth = 150;
+// The filter list's caption wraps to this many lines at most (its longer filter texts end in "…").
+constexpr int kFilterCaptionLines = 4;
 
 QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns, bool multiSelect) {
   auto* list = new QTreeWidget(parent);
@@ -97,6 +100,7 @@ void TfrmMain::BuildWindow() {
   // Images only, so all four buttons fit the default pane; each shows its hint as its tool tip.
   tbFilter->setToolButtonStyle(Qt::ToolButtonIconOnly);
   filterLayout->addWidget(tbFilter);
+  filterLayout->addWidget(lblFilterCaption);
   filterLayout->addWidget(lvFilters, 1);
   psFilter->addWidget(filterPane);
   psFilter->addWidget(pcMain);
@@ -207,6 +211,20 @@ void TfrmMain::BuildPages() {
 void TfrmMain::BuildLists() {
   lvFilters = NewList(nullptr, core::FilterListColumns(), false);
   lvFilters->header()->setStretchLastSection(true);
+  // The caption says which filter the job list shows, so it is read whole: a header cuts it to
+  // the column's width, the caption wraps it to the pane's. It looks like the list's header.
+  lvFilters->setHeaderHidden(true);
+  lblFilterCaption = new TWrappedCaption(kFilterCaptionLines);
+  lblFilterCaption->setObjectName(QStringLiteral("lblFilterCaption"));
+  lblFilterCaption->SetCaption(lvFilters->headerItem()->text(0));
+  lblFilterCaption->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  lblFilterCaption->setMargin(2);
+  lblFilterCaption->setBackgroundRole(QPalette::Button);
+  lblFilterCaption->setAutoFillBackground(true);
+  // The caption takes the header's place and more lines: the list gives up the rest of its
+  // height, keeping a row, so the pane needs no more height than with the header.
+  lvFilters->setMinimumHeight(lvFilters->fontMetrics().height() + 8 +
+                              lvFilters->horizontalScrollBar()->sizeHint().height());
 }
 
 void TfrmMain::BuildCharts() {

@@ -148,7 +148,9 @@ void TfrmMain::SetListCheckBoxes(bool shown) {
 // The job list and the live view are filled together, so a chosen filter shows in both at once.
 void TfrmMain::DisplayJobsFromFilter() {
   if (!BindJobModels()) return;
-  lvFilters->headerItem()->setText(0, Text(core::FilterListCaption(AdminCore->FilterText)));
+  const QString caption = Text(core::FilterListCaption(AdminCore->FilterText));
+  lvFilters->headerItem()->setText(0, caption);
+  lblFilterCaption->SetCaption(caption);
   JobModel->Fill(AdminCore->FilteredJobs);
   LiveModel->Fill(AdminCore->FilteredJobs);
   SelectJob(AdminCore->SelectedJobId);

@@ -131,6 +131,11 @@ TEST_F(MainWindowTest, AFilterRowFiltersTheJobsAndShowsTheJobsPage) {
   EXPECT_EQ(Window().JobListView()->model()->rowCount(), 1);
   EXPECT_EQ(Window().FilterListView()->headerItem()->text(0).toStdString(),
             "Filters - Displaying Jobs with \"Space\" in their name");
+  // Shown above the rows whole, at the pane's width: no line cut, nothing left out.
+  const ui::TWrappedCaption* caption = Window().FilterListCaption();
+  EXPECT_EQ(caption->Caption().toStdString(), "Filters - Displaying Jobs with \"Space\" in their name");
+  EXPECT_EQ(caption->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')).simplified(), caption->Caption());
+  EXPECT_LE(caption->width(), Window().FilterListView()->width());
   Window().FilterListView()->clearSelection();
   EXPECT_EQ(Core().SelectedFilterId, core::kNoSelection);
   EXPECT_EQ(Window().JobListView()->model()->rowCount(), 4);
