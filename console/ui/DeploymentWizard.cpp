@@ -1,6 +1,8 @@
 #include "console/ui/DeploymentWizard.h"
 
+#include <QApplication>
 #include <QButtonGroup>
+#include <QTimer>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -126,7 +128,10 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
   connect(btnNext, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actNextExecute);
   connect(btnBack, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actBackExecute);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [this] { OpenHelpPage(kHelpPage, ErrorBoxOf(Boxes)); });
+  connect(btnHelp, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::OpenHelp);
+  // The title bar's help button asks the application for "What's This?" mode; while the wizard
+  // is in front it opens the wizard's help page instead, as its Help button does.
+  qApp->installEventFilter(this);
   for (auto* button : {rbLocalinstallation, rbRemoteInstalltion, rbAgentAlreadyInstalled}) {
     connect(button, &QRadioButton::toggled, this, &TfrmAgentDeploymentWizard::UpdateButtons);
   }
@@ -142,6 +147,16 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
     edtPassword->setFocus();
   }
   UpdateButtons();
+}
+
+void TfrmAgentDeploymentWizard::OpenHelp() { OpenHelpPage(kHelpPage, ErrorBoxOf(Boxes)); }
+
+bool TfrmAgentDeploymentWizard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnterWhatsThisMode && QApplication::activeModalWidget() == this) {
+    QTimer::singleShot(0, this, &TfrmAgentDeploymentWizard::OpenHelp);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TfrmAgentDeploymentWizard::~TfrmAgentDeploymentWizard() {

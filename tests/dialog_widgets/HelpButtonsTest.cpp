@@ -5,7 +5,9 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QTest>
 #include <QTimer>
+#include <QWhatsThis>
 #include <functional>
 #include <memory>
 
@@ -141,6 +143,34 @@ TEST(HelpButtons, WithoutABrowserTheBoxComesUpOverTheDialogThatAsked) {
     EXPECT_EQ(boxTitle.toStdString(), core::text::kOpenAddressCaption) << Name(*dialog);
     EXPECT_TRUE(boxText.contains(HelpPageUrl(c.Page).toString())) << Name(*dialog);
   }
+}
+
+// The wizard's title bar offers a help button (and no close button): it opens the same page as
+// the wizard's Help, where Qt would enter "What's This?" mode.
+TEST(HelpButtons, TheWizardsTitleBarHelpOpensItsPage) {
+  TScriptedMessageBoxes boxes;
+  TNoEnvironment environment;
+  TUrlOpenerStandIn browser(true);
+  TfrmAgentDeploymentWizard wizard(nullptr, boxes, environment, "/opt/console/", "ME", core::dkNone, "", "");
+  EXPECT_TRUE(wizard.windowFlags().testFlag(Qt::WindowContextHelpButtonHint));
+  EXPECT_FALSE(wizard.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+  bool inWhatsThisMode = true;
+  testing::WhileOpen(wizard, [&] {
+    QEvent titleBarHelp(QEvent::EnterWhatsThisMode);
+    QCoreApplication::sendEvent(qApp, &titleBarHelp);
+    QTest::qWait(10);
+    inWhatsThisMode = QWhatsThis::inWhatsThisMode();
+  });
+  wizard.Execute();
+  EXPECT_FALSE(inWhatsThisMode);
+  ASSERT_EQ(browser.Opened.size(), 1u);
+  EXPECT_EQ(browser.Opened[0], HelpPageUrl("html/hs60.htm"));
+  // Not in front, it leaves the event to the application.
+  QEvent titleBarHelp(QEvent::EnterWhatsThisMode);
+  QCoreApplication::sendEvent(qApp, &titleBarHelp);
+  QTest::qWait(10);
+  EXPECT_EQ(browser.Opened.size(), 1u);
+  QWhatsThis::leaveWhatsThisMode();
 }
 
 }  // namespace
