@@ -6,7 +6,6 @@
 #include <QHeaderView>
 #include <QMenuBar>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -221,10 +220,13 @@ void TfrmMain::BuildLists() {
   lblFilterCaption->setMargin(2);
   lblFilterCaption->setBackgroundRole(QPalette::Button);
   lblFilterCaption->setAutoFillBackground(true);
-  // The caption takes the header's place and more lines: the list gives up the rest of its
-  // height, keeping a row, so the pane needs no more height than with the header.
-  lvFilters->setMinimumHeight(lvFilters->fontMetrics().height() + 8 +
-                              lvFilters->horizontalScrollBar()->sizeHint().height());
+  // The rows follow the pane's width: a filter longer than that ends in "…" and is whole in its
+  // row's tool tip. So the list needs no scroll bar across and, at the least, the height of one
+  // row; the caption's lines take what the header and that scroll bar took.
+  lvFilters->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lvFilters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int rowHeight = std::max(lvFilters->fontMetrics().height(), SmallImages.Size()) + 4;
+  lvFilters->setMinimumHeight(rowHeight + 2 * lvFilters->frameWidth());
 }
 
 void TfrmMain::BuildCharts() {

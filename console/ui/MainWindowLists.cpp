@@ -308,7 +308,9 @@ void TfrmMain::DisplayFilters() {
     const QSignalBlocker blocker(lvFilters);
     lvFilters->clear();
     for (const model::THLFilter& filter : AdminCore->CachedFilters()) {
-      NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
+      QTreeWidgetItem* row =
+          NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
+      row->setToolTip(0, row->text(0));
     }
   }
   SelectFilter(AdminCore->SelectedFilterId);
