@@ -12,11 +12,15 @@
 # for each type with a sheet (dialog-alarmrule-type-N.png), every settings page and the first-start
 # mode (dialog-settings-page-N.png, dialog-settings-first-start.png), the database wizard, the agent,
 # filter, user, console PC, login, tips and about dialogs, and the four pages of the agent
-# deployment wizard and its upgrade opening (dialog-deploy-page-N.png, dialog-deploy-upgrade.png).
+# deployment wizard and its upgrade opening (dialog-deploy-page-N.png, dialog-deploy-upgrade.png),
+# and the screen of the job dialog's Help with no browser (dialog-help-without-browser.png).
 # The layout pictures start a console of their own at the settings' default size
-# (layout-first-start-default-size.png), widen it to 700 pixels (layout-700px-wide.png), show a disk
-# job at 1280 by 860 (layout-1280x860-before-exit.png), leave by File > Exit and start again
-# (layout-restored-disk-split-after-restart.png, the split of the disk page as it was left).
+# (layout-first-start-default-size.png, and with a filter chosen layout-default-size-filter-chosen.png),
+# widen it to 700 pixels (layout-700px-wide.png), show a disk job at 1280 by 860
+# (layout-1280x860-before-exit.png), leave by File > Exit and start again
+# (layout-restored-disk-split-after-restart.png, the split of the disk page as it was left); back at
+# the default size a new job answers once and a job with results is deleted through the question
+# box (delete-job-with-results-selected.png, delete-job-after.png).
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: screenshots/ below the build folder)
 set -eu
 cd "$(dirname "$0")/.."

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
@@ -21,6 +22,7 @@
 #include "console/ui/BuildAddresses.h"
 #include "console/ui/DatabaseWizard.h"
 #include "console/ui/DeploymentWizard.h"
+#include "console/ui/HelpKeyword.h"
 #include "console/ui/JobProperties.h"
 #include "console/ui/LoginDialog.h"
 #include "console/ui/MessageBoxes.h"
@@ -69,6 +71,7 @@ class TDialogShots {
     SaveLoginDialog();
     SaveTipsAndAbout();
     SaveDeploymentWizard();
+    SaveHelpWithoutABrowser();
     if (!Boxes.Shown().empty()) throw std::runtime_error("a dialog showed the message: " + Boxes.LastText());
   }
 
@@ -93,6 +96,26 @@ class TDialogShots {
       save(DialogModeAdd, job, QStringLiteral("dialog-job-add-type-%1").arg(type.Value));
     }
     save(DialogModeCopy, SampleJob(DB, protocol::jobtype::Ping), QStringLiteral("dialog-job-copy"));
+  }
+
+  // The job dialog's Help with no browser: the box naming the address, over the dialog (the
+  // whole screen, as the box is a window of its own).
+  void SaveHelpWithoutABrowser() {
+    ui::TQtMessageBoxes boxes(&Window);
+    const ui::TUrlOpener browser = ui::SetUrlOpener([](const QUrl&) { return false; });
+    ui::TfrmJobProperties dialog(boxes, &Window);
+    model::THLJob job = SampleJob(DB, protocol::jobtype::FileExists);
+    try {
+      WhileShown([&] { dialog.Execute(Settings, DialogModeEdit, DB, ThisComputerName, job); },
+                 [&](QDialog& shown) {
+                   WhileShown([&] { Child<QPushButton>(shown, "btnHelp").click(); },
+                              [&](QDialog&) { Pictures.SaveScreen(QStringLiteral("dialog-help-without-browser")); });
+                 });
+    } catch (...) {
+      ui::SetUrlOpener(browser);
+      throw;
+    }
+    ui::SetUrlOpener(browser);
   }
 
   void SaveAlarmRuleDialogs() {

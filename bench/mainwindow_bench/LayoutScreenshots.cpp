@@ -1,6 +1,12 @@
 #include "bench/mainwindow_bench/LayoutScreenshots.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -22,6 +28,7 @@ namespace harlune::bench {
 namespace {
 
 constexpr const char* kDiskJob = "Disk space of the file server";
+constexpr const char* kPingJob = "Ping the router";
 constexpr int kDraggedPieWidth = 285;
 
 void FillDatabase() {
@@ -30,11 +37,17 @@ void FillDatabase() {
   db.Connect();
   AddUserAndAgent(db);
   db.AddJob(NewJob(kDiskJob, 6, true));
-  db.AddJob(NewJob("Ping the router", 1, true));
+  db.AddJob(NewJob(kPingJob, 1, true));
   db.LoadJobs();
   const int32_t diskJob = db.GetJobIdByName(kDiskJob);
   const model::TDateTime now = model::Now();
   for (int run = 0; run < 12; ++run) {
+    model::THLResult ping;
+    ping.JobId = db.GetJobIdByName(kPingJob);
+    ping.JobType = 1;
+    ping.LastRunTime = now - (12 - run) / 8.0;
+    ping.PingResultType = run % 5 == 0 ? 1 : 0;
+    db.AddResult(ping);
     model::THLResult result;
     result.JobId = diskJob;
     result.JobType = 6;
@@ -47,6 +60,79 @@ void FillDatabase() {
   rule.JobId = diskJob;
   rule.MinDiskSpace = 10;
   db.AddAlarmRule(rule);
+  model::THLFilter filter;
+  filter.FilterStr = "the";
+  db.AddFilter(filter);
+}
+
+// The filter list's caption at the pane's default width, with a filter chosen.
+void SaveChosenFilter(ui::TfrmMain& window, const TPictureFolder& pictures) {
+  QTreeWidget* filters = window.FilterListView();
+  filters->setCurrentItem(filters->topLevelItem(0));
+  QTest::qWait(50);
+  pictures.Save(window, QStringLiteral("layout-default-size-filter-chosen"));
+  filters->clearSelection();
+  QTest::qWait(50);
+}
+
+// An answer of the job stored as the result handler stores it, and the selected job's charts
+// drawn again, as after an answer.
+void StoreAnswer(ui::TfrmMain& window, int32_t jobId) {
+  model::THLResult result;
+  result.JobId = jobId;
+  result.JobType = 1;
+  result.PingResultType = 0;
+  result.LastRunTime = model::Now();
+  window.Core().Database().AddResult(result);
+  window.ResultStored(result);
+  window.RangeBar()->Button(window.Core().GraphRange)->click();
+  WaitForCharts(window);
+}
+
+// Answers the next question box Yes, as the user does.
+void AnswerYesWhenAsked() {
+  auto* poll = new QTimer;
+  poll->setInterval(10);
+  QObject::connect(poll, &QTimer::timeout, [poll] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (box == nullptr || !box->isVisible()) return;
+    poll->stop();
+    poll->deleteLater();
+    box->button(QMessageBox::Yes)->click();
+  });
+  poll->start();
+}
+
+void PrintJobList(ui::TfrmMain& window, const char* when) {
+  QTreeView* list = window.JobListView();
+  std::printf("%s: %d jobs listed, the first in view \"%s\", scrolled %d of %d, chart area \"%s\"\n", when,
+              list->model()->rowCount(), list->indexAt(QPoint(4, 4)).data().toString().toLocal8Bit().constData(),
+              list->verticalScrollBar()->value(), list->verticalScrollBar()->maximum(),
+              window.Charts()->currentWidget() == window.Charts()->NoResultsLabel()
+                  ? window.Charts()->NoResultsLabel()->text().simplified().toLocal8Bit().constData()
+                  : "a chart");
+}
+
+// At the default size: a new job with a 10 s interval answers once, a job with results is
+// selected and deleted through the question box, as a user does it.
+void SaveDeletedJob(ui::TfrmMain& window, const TPictureFolder& pictures) {
+  model::THLJob job = NewJob("New ping every 10 s", 1, true);
+  job.RunEveryDurationType = 2;
+  job.RunEveryXSeconds = 10;
+  window.Core().StoreNewJob(job, true);
+  WaitForCharts(window);
+  StoreAnswer(window, window.Core().Database().GetJobIdByName(job.Name));
+  window.SelectJob(window.Core().Database().GetJobIdByName(kPingJob));
+  WaitForCharts(window);
+  QTest::qWait(50);
+  PrintJobList(window, "before the delete");
+  pictures.Save(window, QStringLiteral("delete-job-with-results-selected"));
+  AnswerYesWhenAsked();
+  window.Actions().Action(core::TMainAction::DeleteJob)->trigger();
+  WaitForCharts(window);
+  QTest::qWait(100);
+  PrintJobList(window, "after the delete");
+  pictures.Save(window, QStringLiteral("delete-job-after"));
 }
 
 void ShowDiskJob(ui::TfrmMain& window) {
@@ -86,6 +172,7 @@ void SaveLayoutScreenshots(const TPictureFolder& pictures) {
   auto window = StartWindow(prompts, TStartSize::AsStored);
   ShowDiskJob(*window);
   pictures.Save(*window, QStringLiteral("layout-first-start-default-size"));
+  SaveChosenFilter(*window, pictures);
   window->resize(700, window->height());
   QTest::qWait(50);
   pictures.Save(*window, QStringLiteral("layout-700px-wide"));
@@ -104,6 +191,9 @@ void SaveLayoutScreenshots(const TPictureFolder& pictures) {
   ShowDiskJob(*window);
   PrintDiskSplit(*window, "after the restart");
   pictures.Save(*window, QStringLiteral("layout-restored-disk-split-after-restart"));
+  window->resize(600, 450);  // the settings' default size
+  QTest::qWait(50);
+  SaveDeletedJob(*window, pictures);
   ExitConsole(window);
 }
 

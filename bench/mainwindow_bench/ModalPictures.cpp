@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 
@@ -19,6 +21,14 @@ void TPictureFolder::Save(QWidget& widget, const QString& name) const {
   }
   QTest::qWait(30);
   if (!widget.grab().save(QDir(Folder).filePath(name + QStringLiteral(".png")))) {
+    throw std::runtime_error("cannot write " + name.toStdString());
+  }
+}
+
+void TPictureFolder::SaveScreen(const QString& name) const {
+  QTest::qWait(100);
+  QScreen* screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr || !screen->grabWindow(0).save(QDir(Folder).filePath(name + QStringLiteral(".png")))) {
     throw std::runtime_error("cannot write " + name.toStdString());
   }
 }

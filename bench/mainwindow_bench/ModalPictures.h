@@ -20,6 +20,8 @@ class TPictureFolder {
   // Waits until the widget is on the screen and laid out and saves it as NAME.png; raises when
   // the file cannot be written.
   void Save(QWidget& widget, const QString& name) const;
+  // The whole screen as NAME.png, for a box over a dialog (each a window of its own).
+  void SaveScreen(const QString& name) const;
   const QString& Path() const { return Folder; }
 
  private:

@@ -24,8 +24,14 @@ model::THLJob TAdminCore::ReadJob(int32_t jobId) {
 void TAdminCore::UpdateJob(const model::THLJob& job) { DBInterface->UpdateJob(job); }
 
 void TAdminCore::DeleteJob(int32_t jobId) {
-  DBInterface->DeleteJob(jobId);
+  DBInterface->DeleteJob(jobId);  // the job leaves the cache at once
   RefreshJobs();
+  // While a job awaits its answer the jobs are not reloaded, which would leave the deleted job
+  // listed, and selected; the list shows the cache without it instead.
+  if (FilteredJobs.FindById(jobId) != nullptr) {
+    ApplyFilterText();
+    View.DisplayJobsFromFilter();
+  }
   RefreshAlarmRules();
   RefreshAlarms();
 }

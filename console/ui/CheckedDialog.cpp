@@ -94,7 +94,7 @@ TCheckedDialog::TCheckedDialog(IMessageBoxes& boxes, std::optional<std::string> 
     help->setObjectName(QStringLiteral("btnHelp"));
     buttons->addWidget(help);
     Buttons.push_back(help);
-    connect(help, &QPushButton::clicked, this, [this] { OpenHelpPage(HelpPage()); });
+    connect(help, &QPushButton::clicked, this, [this] { OpenHelpPage(HelpPage(), ErrorBoxOf(Boxes)); });
   }
   outer->addLayout(buttons);
 }

@@ -1,7 +1,9 @@
 #include "console/ui/DeploymentWizard.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QHBoxLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -114,6 +116,10 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
   btnNext = new QPushButton("Next");
   btnCancel = new QPushButton("Cancel");
   btnNext->setDefault(true);
+  btnHelp->setObjectName("btnHelp");
+  btnBack->setObjectName("btnBack");
+  btnNext->setObjectName("btnNext");
+  btnCancel->setObjectName("btnCancel");
   buttons->addWidget(btnHelp);
   buttons->addStretch(1);
   for (auto* button : {btnBack, btnNext, btnCancel}) buttons->addWidget(button);
@@ -122,7 +128,10 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
   connect(btnNext, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actNextExecute);
   connect(btnBack, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actBackExecute);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
-  connect(btnHelp, &QPushButton::clicked, this, [] { OpenHelpPage(kHelpPage); });
+  connect(btnHelp, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::OpenHelp);
+  // The title bar's help button asks the application for "What's This?" mode; while the wizard
+  // is in front it opens the wizard's help page instead, as its Help button does.
+  qApp->installEventFilter(this);
   for (auto* button : {rbLocalinstallation, rbRemoteInstalltion, rbAgentAlreadyInstalled}) {
     connect(button, &QRadioButton::toggled, this, &TfrmAgentDeploymentWizard::UpdateButtons);
   }
@@ -138,6 +147,16 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
     edtPassword->setFocus();
   }
   UpdateButtons();
+}
+
+void TfrmAgentDeploymentWizard::OpenHelp() { OpenHelpPage(kHelpPage, ErrorBoxOf(Boxes)); }
+
+bool TfrmAgentDeploymentWizard::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::EnterWhatsThisMode && QApplication::activeModalWidget() == this) {
+    QTimer::singleShot(0, this, &TfrmAgentDeploymentWizard::OpenHelp);
+    return true;
+  }
+  return QDialog::eventFilter(watched, event);
 }
 
 TfrmAgentDeploymentWizard::~TfrmAgentDeploymentWizard() {

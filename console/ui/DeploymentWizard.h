@@ -63,6 +63,8 @@ class TfrmAgentDeploymentWizard : public QDialog {
   void SetErrorHandler(std::function<void(const std::exception&)> handler) { ShowError = std::move(handler); }
 
  private:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void OpenHelp();
   core::TDeployWizardInput Input() const;
   void UpdateButtons();
   void FocusControl(const std::string& name);

@@ -3,14 +3,15 @@
 #include <QDesktopServices>
 #include <utility>
 
+#include "console/core/AdminTexts.h"
 #include "console/ui/BuildAddresses.h"
 
 namespace harlune::ui {
 
 namespace {
 
-THelpOpener& CurrentOpener() {
-  static THelpOpener opener = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+TUrlOpener& CurrentOpener() {
+  static TUrlOpener opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
   return opener;
 }
 
@@ -22,10 +23,18 @@ QUrl HelpPageUrl(const std::string& page) {
   return QUrl(base + QString::fromStdString(page));
 }
 
-void OpenHelpKeyword(int number) { OpenHelpPage("html/hs" + std::to_string(number) + ".htm"); }
+void OpenAddress(const QUrl& url, const TErrorBox& showError) {
+  if (CurrentOpener()(url)) return;
+  showError(std::string(core::text::kOpenAddressCaption),
+            core::text::UnableToOpenAddress(url.toString().toStdString()));
+}
 
-void OpenHelpPage(const std::string& page) { CurrentOpener()(HelpPageUrl(page)); }
+void OpenHelpKeyword(int number, const TErrorBox& showError) {
+  OpenHelpPage("html/hs" + std::to_string(number) + ".htm", showError);
+}
 
-THelpOpener SetHelpOpener(THelpOpener opener) { return std::exchange(CurrentOpener(), std::move(opener)); }
+void OpenHelpPage(const std::string& page, const TErrorBox& showError) { OpenAddress(HelpPageUrl(page), showError); }
+
+TUrlOpener SetUrlOpener(TUrlOpener opener) { return std::exchange(CurrentOpener(), std::move(opener)); }
 
 }  // namespace harlune::ui

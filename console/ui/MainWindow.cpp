@@ -22,6 +22,8 @@ namespace {
 constexpr int kChartPaneMinimumHeight = 260;
 // Narrower than this the pie of the disk page and its labels cannot be read.
 constexpr int kPiePaneMinimumWidth = 150;
+// The filter list's caption wraps to this many lines at most (its longer filter texts end in "…").
+constexpr int kFilterCaptionLines = 4;
 
 QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns, bool multiSelect) {
   auto* list = new QTreeWidget(parent);
@@ -97,6 +99,7 @@ void TfrmMain::BuildWindow() {
   // Images only, so all four buttons fit the default pane; each shows its hint as its tool tip.
   tbFilter->setToolButtonStyle(Qt::ToolButtonIconOnly);
   filterLayout->addWidget(tbFilter);
+  filterLayout->addWidget(lblFilterCaption);
   filterLayout->addWidget(lvFilters, 1);
   psFilter->addWidget(filterPane);
   psFilter->addWidget(pcMain);
@@ -207,6 +210,23 @@ void TfrmMain::BuildPages() {
 void TfrmMain::BuildLists() {
   lvFilters = NewList(nullptr, core::FilterListColumns(), false);
   lvFilters->header()->setStretchLastSection(true);
+  // The caption says which filter the job list shows, so it is read whole: a header cuts it to
+  // the column's width, the caption wraps it to the pane's. It looks like the list's header.
+  lvFilters->setHeaderHidden(true);
+  lblFilterCaption = new TWrappedCaption(kFilterCaptionLines);
+  lblFilterCaption->setObjectName(QStringLiteral("lblFilterCaption"));
+  lblFilterCaption->SetCaption(lvFilters->headerItem()->text(0));
+  lblFilterCaption->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+  lblFilterCaption->setMargin(2);
+  lblFilterCaption->setBackgroundRole(QPalette::Button);
+  lblFilterCaption->setAutoFillBackground(true);
+  // The rows follow the pane's width: a filter longer than that ends in "…" and is whole in its
+  // row's tool tip. So the list needs no scroll bar across and, at the least, the height of one
+  // row; the caption's lines take what the header and that scroll bar took.
+  lvFilters->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+  lvFilters->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  const int rowHeight = std::max(lvFilters->fontMetrics().height(), SmallImages.Size()) + 4;
+  lvFilters->setMinimumHeight(rowHeight + 2 * lvFilters->frameWidth());
 }
 
 void TfrmMain::BuildCharts() {

@@ -34,6 +34,7 @@
 #include "console/ui/ResultCharts.h"
 #include "console/ui/Ribbon.h"
 #include "console/ui/StoredSplitter.h"
+#include "console/ui/WrappedCaption.h"
 
 class QMenuBar;
 
@@ -79,6 +80,8 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   QTreeWidget* UserListView() const { return lvUsers; }
   QTreeWidget* FilterListView() const { return lvFilters; }
   QToolBar* FilterToolBar() const { return tbFilter; }
+  // The filter list's caption, above its rows in as many lines as the pane's width needs.
+  TWrappedCaption* FilterListCaption() const { return lblFilterCaption; }
   QTreeView* LogListView() const { return lvLog; }
   QTabWidget* Pages() const { return pcMain; }
   // The page shown (a core::TMainPageIndex).
@@ -288,6 +291,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   QTreeWidget* lvUsers = nullptr;
   QTreeWidget* lvFilters = nullptr;
   QToolBar* tbFilter = nullptr;
+  TWrappedCaption* lblFilterCaption = nullptr;
   QTreeView* lvLog = nullptr;
   TResultCharts* nbGraph = nullptr;
   TGraphRangeBar* tbGraph = nullptr;

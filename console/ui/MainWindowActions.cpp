@@ -120,10 +120,7 @@ void TfrmMain::actDeleteJobExecute() {
     if (!ActionDialogs.Confirm("Delete Job", DeleteJobQuestion(job.Name))) return;
     const THourglass hourglass;
     AdminCore->DeleteJob(job.Id);
-    // The label stays as it was unless it names the job that is gone.
-    const QString label = nbGraph->NoResultsLabel()->text();
-    const QString aboutTheJob = QString::fromStdString(core::NoResultsText(job.Name)).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    nbGraph->ShowNoResults(label == aboutTheJob ? QString::fromUtf8(core::kNoResultsDesignText) : label);
+    nbGraph->ShowNoResultsAfterDelete(job.Name);
   });
 }
 

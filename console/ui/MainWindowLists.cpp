@@ -148,7 +148,9 @@ void TfrmMain::SetListCheckBoxes(bool shown) {
 // The job list and the live view are filled together, so a chosen filter shows in both at once.
 void TfrmMain::DisplayJobsFromFilter() {
   if (!BindJobModels()) return;
-  lvFilters->headerItem()->setText(0, Text(core::FilterListCaption(AdminCore->FilterText)));
+  const QString caption = Text(core::FilterListCaption(AdminCore->FilterText));
+  lvFilters->headerItem()->setText(0, caption);
+  lblFilterCaption->SetCaption(caption);
   JobModel->Fill(AdminCore->FilteredJobs);
   LiveModel->Fill(AdminCore->FilteredJobs);
   SelectJob(AdminCore->SelectedJobId);
@@ -306,7 +308,9 @@ void TfrmMain::DisplayFilters() {
     const QSignalBlocker blocker(lvFilters);
     lvFilters->clear();
     for (const model::THLFilter& filter : AdminCore->CachedFilters()) {
-      NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
+      QTreeWidgetItem* row =
+          NewRow(lvFilters, filter.Id, {Text(filter.FilterStr)}, core::FilterRowImage(), SmallImages);
+      row->setToolTip(0, row->text(0));
     }
   }
   SelectFilter(AdminCore->SelectedFilterId);

@@ -1,6 +1,4 @@
 // The main window's program actions: help, the about box, the follow-us pages and the console PCs.
-#include <QDesktopServices>
-
 #include "console/core/AdminTexts.h"
 #include "console/ui/AboutDialog.h"
 #include "console/ui/BuildAddresses.h"
@@ -23,9 +21,8 @@ constexpr const char* kAdminPCsAddThemselves =
 void TfrmMain::SetProgramDialogs() {
   // Without a browser nothing would show: the user is told which address could not be opened.
   ActionDialogs.OpenUrl = [this](const QUrl& url) {
-    if (QDesktopServices::openUrl(url)) return;
-    Prompts->ShowError(std::string(core::text::kOpenAddressCaption),
-                       core::text::UnableToOpenAddress(url.toString().toStdString()));
+    OpenAddress(url,
+                [this](const std::string& caption, const std::string& text) { Prompts->ShowError(caption, text); });
   };
   ActionDialogs.About = [this] {
     TfrmGSAbout dialog(this, ActionDialogs.OpenUrl);

@@ -10,6 +10,13 @@ namespace {
 
 QString ApplicationCaption() { return QApplication::applicationName(); }
 
+// A box goes over the window in front: the modal dialog that is open (the one that asked), else
+// the parent.
+QWidget* BoxOwner(QWidget* parent) {
+  QWidget* modal = QApplication::activeModalWidget();
+  return modal != nullptr ? modal : parent;
+}
+
 // Message texts break their lines with a carriage return; Qt's boxes need a line feed.
 QString BoxText(const std::string& text) {
   return QString::fromStdString(text).replace(QLatin1Char('\r'), QLatin1Char('\n'));
@@ -18,17 +25,17 @@ QString BoxText(const std::string& text) {
 }  // namespace
 
 void TQtMessageBoxes::Information(const std::string& text) {
-  QMessageBox::information(Parent, ApplicationCaption(), BoxText(text), QMessageBox::Ok);
+  QMessageBox::information(BoxOwner(Parent), ApplicationCaption(), BoxText(text), QMessageBox::Ok);
 }
 
 void TQtMessageBoxes::Error(const std::string& caption, const std::string& text) {
-  QMessageBox::critical(Parent, QString::fromStdString(caption), BoxText(text), QMessageBox::Ok);
+  QMessageBox::critical(BoxOwner(Parent), QString::fromStdString(caption), BoxText(text), QMessageBox::Ok);
 }
 
 bool TQtMessageBoxes::Question(const std::string& text) { return Question(ApplicationCaption().toStdString(), text); }
 
 bool TQtMessageBoxes::Question(const std::string& caption, const std::string& text) {
-  return QMessageBox::question(Parent, QString::fromStdString(caption), BoxText(text),
+  return QMessageBox::question(BoxOwner(Parent), QString::fromStdString(caption), BoxText(text),
                                QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 

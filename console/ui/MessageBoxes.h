@@ -23,7 +23,8 @@ class IMessageBoxes {
   virtual bool Question(const std::string& caption, const std::string& text) = 0;
 };
 
-// Real message boxes, centred on the parent (which may be null and must outlive this object).
+// Real message boxes over the modal dialog that is open (the one that asked), else centred on the
+// parent (which may be null and must outlive this object).
 class TQtMessageBoxes : public IMessageBoxes {
  public:
   explicit TQtMessageBoxes(QWidget* parent = nullptr) : Parent(parent) {}

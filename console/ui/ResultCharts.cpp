@@ -21,6 +21,9 @@ namespace {
 // The plot is the chart pane less the axes with their labels and title and the chart's margins.
 constexpr int kAxisAllowance = 110;
 
+// Texts break their lines with a carriage return; a label needs a line feed.
+QString LabelText(const QString& text) { return QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')); }
+
 }  // namespace
 
 TResultCharts::TResultCharts(QWidget* parent) : QStackedWidget(parent) {
@@ -72,8 +75,15 @@ QChartView* TResultCharts::ChartView(int32_t page) const {
 }
 
 void TResultCharts::ShowNoResults(const QString& text) {
-  NoResults->setText(QString(text).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+  NoResults->setText(LabelText(text));
   setCurrentIndex(core::ChartPageNoResults);
+}
+
+void TResultCharts::ShowNoResultsAfterDelete(const std::string& deletedJobName) {
+  const QString aboutTheJob = LabelText(QString::fromStdString(core::NoResultsText(deletedJobName)));
+  const bool keep =
+      currentIndex() == core::ChartPageNoResults && !NoResults->text().isEmpty() && NoResults->text() != aboutTheJob;
+  ShowNoResults(keep ? NoResults->text() : QString::fromUtf8(core::kNoResultsDesignText));
 }
 
 void TResultCharts::ExpectDrawing(int32_t jobId, int32_t days) {

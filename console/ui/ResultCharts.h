@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "console/core/ChartData.h"
 #include "console/ui/ResultChartPane.h"
@@ -34,6 +35,10 @@ class TResultCharts : public QStackedWidget {
   // About how many pixels the plot of a line chart has across, for thinning its points.
   int PlotWidth() const;
   void ShowNoResults(const QString& text);
+  // The job of that name was deleted: the no-results page comes to the front. It keeps what it
+  // says only when it was in front already and told of another job; otherwise it reads the design
+  // text, so that it never names a job whose state it does not show (a hidden page's text is old).
+  void ShowNoResultsAfterDelete(const std::string& deletedJobName);
 
   // nullptr for the no-results page.
   TResultChartPane* Pane(int32_t page) const;

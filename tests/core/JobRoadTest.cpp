@@ -177,11 +177,15 @@ TEST_F(JobRoadTest, TheGaugeFollowsEveryStoredAnswerAndEveryDeletedJobAtOnce) {
   ASSERT_TRUE(AwaitAnswer("uptime"));
   EXPECT_DOUBLE_EQ(shown, 50.0);
 
-  // A job deleted while another awaits its answer: the job list waits for its reload, the gauge
-  // does not.
+  // A job deleted while another awaits its answer: the jobs are not reloaded, yet the gauge
+  // follows the delete at once (and the list shows the cache without the job).
   CachedJob("uptime").Running = 1;
-  core_->DeleteJob(Db().GetJobIdByName("disk"));
+  const int32_t diskId = Db().GetJobIdByName("disk");
+  const int displaysBefore = view_.JobDisplays;
+  core_->DeleteJob(diskId);
   EXPECT_DOUBLE_EQ(shown, 100.0);
+  EXPECT_EQ(core_->FilteredJobs.FindById(diskId), nullptr);
+  EXPECT_GT(view_.JobDisplays, displaysBefore);
   CachedJob("uptime").Running = 0;
 }
 

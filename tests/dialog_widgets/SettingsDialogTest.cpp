@@ -171,7 +171,10 @@ TEST_F(SettingsDialog, TestEmailUsesTheFieldsAndReportsTheOutcome) {
 
 TEST_F(SettingsDialog, HelpFollowsThePageInFront) {
   std::vector<std::string> opened;
-  const THelpOpener previous = SetHelpOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+  const TUrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  });
   TfrmAdminSettings dialog(boxes_);
   WhileOpen(dialog, [&] {
     auto* pages = Child<QTabWidget>(dialog, "pcSettings");
@@ -181,7 +184,7 @@ TEST_F(SettingsDialog, HelpFollowsThePageInFront) {
     }
   });
   dialog.Execute(settings_, false, false);
-  SetHelpOpener(previous);
+  SetUrlOpener(previous);
   ASSERT_EQ(opened.size(), 4u);
   const char* pages[] = {"html/hs50.htm", "html/hs360.htm", "html/hs370.htm", "html/help.html"};
   for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(opened[i], HelpPageUrl(pages[i]).toString().toStdString());

@@ -96,10 +96,13 @@ TEST(AboutDialog, ShowsTheTextsAndOpensTheAddresses) {
 
 TEST(HelpKeyword, OpensThePageUnderTheBuildsBaseAddress) {
   std::vector<QUrl> opened;
-  const THelpOpener previous = SetHelpOpener([&](const QUrl& url) { opened.push_back(url); });
-  OpenHelpKeyword(305);
-  OpenHelpPage("html/help.html");
-  SetHelpOpener(previous);
+  const TUrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url);
+    return true;
+  });
+  OpenHelpKeyword(305, {});
+  OpenHelpPage("html/help.html", {});
+  SetUrlOpener(previous);
   QString base = QString::fromUtf8(HelpBaseUrl);
   if (!base.endsWith('/')) base += '/';
   ASSERT_EQ(opened.size(), 2u);

@@ -128,10 +128,13 @@ TEST(AlarmRuleDialogWidget, CancelChangesNothingNotEvenTheJobId) {
 
 TEST(AlarmRuleDialogWidget, HelpOpensItsKeyword) {
   std::string opened;
-  const THelpOpener previous = SetHelpOpener([&](const QUrl& url) { opened = url.toString().toStdString(); });
+  const TUrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+    opened = url.toString().toStdString();
+    return true;
+  });
   model::THLAlarmRule rule;
   RunDialog(JobOfType(6), rule, [](TfrmAlarmRule& dialog) { Find<QPushButton>(dialog, "btnHelp")->click(); });
-  SetHelpOpener(previous);
+  SetUrlOpener(previous);
   EXPECT_TRUE(opened.ends_with("/html/hs330.htm")) << opened;
 }
 

@@ -316,7 +316,10 @@ TEST_F(JobPropertiesDialog, HeartbeatTakesTheChosenAgentAndRetryStaysOnAcrossTyp
 TEST_F(JobPropertiesDialog, HelpOpensTheKeywordOfTheActiveSheet) {
   AddAgents({"pc1"});
   std::vector<std::string> opened;
-  const THelpOpener previous = SetHelpOpener([&](const QUrl& url) { opened.push_back(url.toString().toStdString()); });
+  const TUrlOpener previous = SetUrlOpener([&](const QUrl& url) {
+    opened.push_back(url.toString().toStdString());
+    return true;
+  });
   model::THLJob job;
   RunDialog(0, job, [&](TfrmJobProperties& dialog) {
     auto* help = Find<QPushButton>(dialog, "btnHelp");
@@ -326,7 +329,7 @@ TEST_F(JobPropertiesDialog, HelpOpensTheKeywordOfTheActiveSheet) {
     ChooseType(dialog, "Application is running");
     help->click();
   });
-  SetHelpOpener(previous);
+  SetUrlOpener(previous);
   ASSERT_EQ(opened.size(), 3u);
   EXPECT_TRUE(opened[0].ends_with("/html/hs80.htm")) << opened[0];
   EXPECT_TRUE(opened[1].ends_with("/html/hs110.htm")) << opened[1];

@@ -1,6 +1,7 @@
 // The main window's actions on the real window over a real database: the job actions with
 // scripted dialogs and boxes, and the enabling that follows page, selection and write right.
 #include <QMenu>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "console/core/DialogCheck.h"
@@ -78,6 +79,8 @@ class MainActionsTest : public MainWindowFixture {
     }
     return nullptr;
   }
+
+  void Answered(const std::string& name);
 
   ui::TScriptedMessageBoxes boxes_;
   std::vector<int> dialogModes_;
@@ -183,6 +186,107 @@ TEST_F(MainActionsTest, ADeletedJobLeavesNoTextAboutItInTheChartArea) {
   WaitForCharts();
   EXPECT_EQ(Window().Charts()->currentWidget(), label);
   EXPECT_EQ(label->text().toStdString(), core::kNoResultsDesignText);
+}
+
+// A ping answer of the job stored as the result handler stores it, and the charts of the
+// selected job drawn again, as after an answer.
+void MainActionsTest::Answered(const std::string& name) {
+  model::THLResult result;
+  result.JobId = JobId(name);
+  result.JobType = 1;
+  result.PingResultType = 0;
+  result.LastRunTime = model::Now();
+  ASSERT_TRUE(Db().AddResult(result));
+  Window().ResultStored(result);
+  Window().RangeBar()->Button(Core().GraphRange)->click();
+  WaitForCharts();
+}
+
+// The chart area after a delete names a job only where it shows that job's own state: a hidden
+// page keeps an old text, which must not come back.
+TEST_F(MainActionsTest, AfterADeleteTheChartAreaNamesNoJobWhoseStateItDoesNotShow) {
+  const auto label = [this] { return Window().Charts()->NoResultsLabel()->text().toStdString(); };
+  dialogName_ = "Ping Printer";  // added as a new user would, with a 10 s interval
+  Answered("Ping Router");
+  Action(A::AddJob)->trigger();
+  WaitForCharts();
+  ASSERT_EQ(Core().SelectedJobId, JobId("Ping Printer"));
+  ASSERT_NE(label().find("\"Ping Printer\""), std::string::npos);  // no results yet
+  Answered("Ping Printer");                                        // its first answer: a chart
+  ASSERT_NE(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());
+  SelectJobRow("Ping Router");  // a job with results
+  WaitForCharts();
+  ASSERT_NE(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());
+  boxes_.AnswerNext(true);
+  Action(A::DeleteJob)->trigger();
+  WaitForCharts();
+  EXPECT_EQ(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());
+  EXPECT_EQ(label(), core::kNoResultsDesignText);
+
+  // The area shows another job's own state (a heartbeat job selected keeps it): that stays.
+  model::THLJob heartbeat;
+  heartbeat.Name = "Agent heartbeat";
+  heartbeat.JobType = 13;
+  heartbeat.Agent = "CONSOLEPC";
+  Db().AddJob(heartbeat);
+  Core().RefreshJobs();
+  SelectJobRow("File Check");  // no results: the area says so, naming it
+  WaitForCharts();
+  const std::string aboutFileCheck = label();
+  ASSERT_NE(aboutFileCheck.find("\"File Check\""), std::string::npos);
+  SelectJobRow("Agent heartbeat");
+  WaitForCharts();
+  boxes_.AnswerNext(true);
+  Action(A::DeleteJob)->trigger();
+  WaitForCharts();
+  EXPECT_EQ(label(), aboutFileCheck);
+}
+
+// After a delete the rows that were in view stay where they were, unless the deleted row was
+// above them; also while another job awaits its answer, when the jobs are not reloaded: the
+// deleted job leaves the list at once and nothing is selected.
+TEST_F(MainActionsTest, ADeleteKeepsTheRowsInViewWhereTheDeletedRowWasNotAboveThem) {
+  for (int i = 0; i < 30; ++i) {
+    model::THLJob job;
+    job.Name = "Job " + std::to_string(100 + i);
+    job.JobType = 1;
+    job.Agent = "CONSOLEPC";
+    Db().AddJob(job);
+  }
+  Core().RefreshJobs();
+  QTreeView* view = Window().JobListView();
+  const auto topRow = [view] { return view->indexAt(QPoint(4, 4)).data().toString().toStdString(); };
+  const struct {
+    const char* Case;
+    int RowFromTop;  // of the deleted row, in the view
+    bool AnotherAwaits;
+  } cases[] = {{"in the middle of the view", 1, false},
+               {"the top row of the view", 0, false},
+               {"while another job awaits its answer", 1, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Case);
+    view->verticalScrollBar()->setValue(10);
+    QTest::qWait(10);
+    const int row = view->indexAt(QPoint(4, 4)).row() + c.RowFromTop;
+    const std::string deleted = view->model()->index(row, 0).data().toString().toStdString();
+    Window().SelectJob(JobId(deleted));
+    const std::string top =
+        c.RowFromTop == 0 ? view->model()->index(row + 1, 0).data().toString().toStdString() : topRow();
+    for (int32_t i = 0; i < Db().JobList.Count(); ++i) Db().JobList.GetItem(i).Running = 0;  // no answer due
+    model::THLJob* awaiting = Db().JobList.FindById(JobId("Uptime of server"));
+    ASSERT_NE(awaiting, nullptr);
+    awaiting->Running = c.AnotherAwaits ? 1 : 0;
+    const int rowsBefore = view->model()->rowCount();
+    boxes_.AnswerNext(true);
+    Action(A::DeleteJob)->trigger();
+    awaiting->Running = 0;
+    QTest::qWait(10);
+    EXPECT_EQ(view->model()->rowCount(), rowsBefore - 1);
+    EXPECT_EQ(Window().JobListModel().RowOfJob(Db().GetJobIdByName(deleted)), -1);
+    EXPECT_EQ(Core().SelectedJobId, core::kNoSelection);
+    EXPECT_TRUE(view->selectionModel()->selectedRows().isEmpty());
+    EXPECT_EQ(topRow(), top);
+  }
 }
 
 TEST_F(MainActionsTest, RunNowMarksTheSelectedJobAndStartsAPass) {

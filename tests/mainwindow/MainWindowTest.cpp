@@ -2,6 +2,7 @@
 // handlers, the range buttons, the layout in the settings file and the alarm announcements.
 #include <QApplication>
 #include <QDir>
+#include <QHeaderView>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -131,6 +132,14 @@ TEST_F(MainWindowTest, AFilterRowFiltersTheJobsAndShowsTheJobsPage) {
   EXPECT_EQ(Window().JobListView()->model()->rowCount(), 1);
   EXPECT_EQ(Window().FilterListView()->headerItem()->text(0).toStdString(),
             "Filters - Displaying Jobs with \"Space\" in their name");
+  // Shown above the rows whole, at the pane's width: no line cut, nothing left out.
+  const ui::TWrappedCaption* caption = Window().FilterListCaption();
+  EXPECT_EQ(caption->Caption().toStdString(), "Filters - Displaying Jobs with \"Space\" in their name");
+  EXPECT_EQ(caption->text().split(QLatin1Char('\n')).join(QLatin1Char(' ')).simplified(), caption->Caption());
+  EXPECT_LE(caption->width(), Window().FilterListView()->width());
+  // The rows follow the pane's width; a filter longer than that is whole in its row's tool tip.
+  EXPECT_EQ(Window().FilterListView()->topLevelItem(0)->toolTip(0).toStdString(), "Space");
+  EXPECT_LE(Window().FilterListView()->header()->sectionSize(0), Window().FilterListView()->viewport()->width());
   Window().FilterListView()->clearSelection();
   EXPECT_EQ(Core().SelectedFilterId, core::kNoSelection);
   EXPECT_EQ(Window().JobListView()->model()->rowCount(), 4);
