@@ -47,6 +47,7 @@ void FrameChannel::ReadMore() {
                               self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
                               return;
                             }
+                            self->bytesReceived_ += bytes;
                             self->Received(bytes);
                             self->DeliverBuffered();
                           });
@@ -100,6 +101,12 @@ void FrameChannel::ReportWrites(std::vector<QueuedWrite>& writes, bool written) 
     w.done = nullptr;
     done(written);
   }
+}
+
+void FrameChannel::Abort() {
+  asio::error_code ignored;
+  socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+  Close();
 }
 
 void FrameChannel::Close() {

@@ -30,7 +30,11 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   // Queues one encoded frame; done (may be empty) learns whether it reached the socket.
   void Write(std::vector<uint8_t> frame, WriteDone done = {});
   void Close() override;
+  // Closes at once with a reset: what the kernel still holds for the peer is dropped.
+  void Abort();
   bool IsClosed() const override { return closed_; }
+  // Bytes read from the peer since the connection opened.
+  uint64_t BytesReceived() const { return bytesReceived_; }
   // Bytes of queued requests not yet handed to the socket.
   std::size_t UnsentBytes() const { return unsentBytes_; }
 
@@ -50,6 +54,7 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   bool paused_ = false;
   bool closed_ = false;
   std::size_t unsentBytes_ = 0;
+  uint64_t bytesReceived_ = 0;
   std::vector<QueuedWrite> queued_;
   std::vector<QueuedWrite> writing_;
   std::vector<asio::const_buffer> batch_;
