@@ -48,6 +48,7 @@ void FrameChannel::ReadMore() {
                               return;
                             }
                             self->bytesReceived_ += bytes;
+                            self->lastReceived_ = std::chrono::steady_clock::now();
                             self->Received(bytes);
                             self->DeliverBuffered();
                           });

@@ -4,6 +4,7 @@
 // connections. Every member function runs on the one thread of the socket's I/O context.
 
 #include <asio.hpp>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -33,8 +34,9 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   // Closes at once with a reset: what the kernel still holds for the peer is dropped.
   void Abort();
   bool IsClosed() const override { return closed_; }
-  // Bytes read from the peer since the connection opened.
+  // Bytes read from the peer since the connection opened, and when the last of them came.
   uint64_t BytesReceived() const { return bytesReceived_; }
+  std::chrono::steady_clock::time_point LastReceived() const { return lastReceived_; }
   // Bytes of queued requests not yet handed to the socket.
   std::size_t UnsentBytes() const { return unsentBytes_; }
 
@@ -55,6 +57,7 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   bool closed_ = false;
   std::size_t unsentBytes_ = 0;
   uint64_t bytesReceived_ = 0;
+  std::chrono::steady_clock::time_point lastReceived_ = std::chrono::steady_clock::now();
   std::vector<QueuedWrite> queued_;
   std::vector<QueuedWrite> writing_;
   std::vector<asio::const_buffer> batch_;

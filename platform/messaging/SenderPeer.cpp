@@ -270,8 +270,9 @@ void SenderPeer::DeadlinesPassed() {
 // be worked on for longer; or the connection holds part of a frame whose rest stopped coming,
 // which holds back every answer behind it.
 bool SenderPeer::IsDead(const PendingSend& timedOut) const {
-  if (!channel_ || channel_->BytesReceived() != timedOut.receivedAtWrite) return false;
-  if (channel_->EndsInsideFrame()) return true;
+  if (!channel_) return false;
+  if (channel_->EndsInsideFrame() && SendClock::now() - channel_->LastReceived() >= kFrameStall) return true;
+  if (channel_->BytesReceived() != timedOut.receivedAtWrite) return false;
   return std::none_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
     return entry.second->written && entry.second->timeout > timedOut.timeout;
   });

@@ -8,7 +8,9 @@
 // retries of an attempt started during it. A send that times out on a connection that has
 // brought nothing since its request was written ends that connection as dead (answers owed on
 // it count as timed out, and the next send connects anew), unless a command with a longer
-// time-out is still owed on it: a busy agent may take longer than a short time-out allows.
+// time-out is still owed on it: a busy agent may take longer than a short time-out allows. So
+// does any time-out on a connection that holds part of a frame whose rest has stopped coming
+// for kFrameStall: every answer behind it is held back.
 
 #include <asio.hpp>
 #include <chrono>
@@ -31,6 +33,7 @@ using SendClock = std::chrono::steady_clock;
 
 inline constexpr auto kLookupLimit = std::chrono::seconds(10);
 inline constexpr auto kConnectRetry = std::chrono::seconds(1);
+inline constexpr auto kFrameStall = std::chrono::seconds(1);
 
 struct PendingSend {
   int32_t commandId = 0;
