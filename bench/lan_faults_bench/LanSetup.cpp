@@ -72,8 +72,8 @@ void EnterPrivateLan(int lookupSeconds) {
   char pattern[] = "/tmp/lan-faults-resolv-XXXXXX";
   const int file = ::mkstemp(pattern);
   if (file < 0) throw std::runtime_error("mkstemp failed");
-  const std::string conf = std::string("nameserver ") + kSilentNameServer + "\noptions timeout:" +
-                           std::to_string(lookupSeconds) + " attempts:1\n";
+  const std::string conf = std::string("nameserver ") + kSilentNameServer +
+                           "\noptions timeout:" + std::to_string(lookupSeconds) + " attempts:1\n";
   if (::write(file, conf.data(), conf.size()) != static_cast<ssize_t>(conf.size())) throw std::runtime_error("write");
   ::close(file);
   if (::mount(pattern, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)

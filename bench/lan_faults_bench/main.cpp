@@ -15,9 +15,10 @@
 //
 // Runs as root in network and mount namespaces of its own (its own loopback and resolv.conf).
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QEventLoop>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -26,7 +27,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -178,8 +178,8 @@ std::vector<std::string> SlowNames(int count) {
   return names;
 }
 
-void RunNames(const std::string& agentProgram, const bench::TCpuPlan& cpus, int slowNames,
-              const std::string& realHost, int realJobs, double minutes) {
+void RunNames(const std::string& agentProgram, const bench::TCpuPlan& cpus, int slowNames, const std::string& realHost,
+              int realJobs, double minutes) {
   bench::TAgentProgram agent(agentProgram, cpus.Server, false);
   TJobGroup slow{SlowNames(slowNames), {}};
   TJobGroup real{std::vector<std::string>(static_cast<std::size_t>(realJobs), realHost), {}};
@@ -195,7 +195,8 @@ void RunNames(const std::string& agentProgram, const bench::TCpuPlan& cpus, int 
               Spread(ended, " s").c_str());
   std::fflush(stdout);
   if (std::getenv("LAN_FAULTS_LOG"))
-    for (int i = 0; i < run.Core->LogList().Count(); ++i) std::printf("    log: %s\n", run.Core->LogList().Line(i).Text.c_str());
+    for (int i = 0; i < run.Core->LogList().Count(); ++i)
+      std::printf("    log: %s\n", run.Core->LogList().Line(i).Text.c_str());
   std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
   std::fflush(stdout);
 }
@@ -251,9 +252,10 @@ void RunDrop(const std::string& agentProgram, const bench::TCpuPlan& cpus, int o
   else
     std::printf("  after the restore: %zu of %zu jobs answered within 180 s (first %.1f s)\n", firstAfter.size(),
                 jobs.JobIds.size(), first);
-  std::printf("  failed heartbeats stored: %d for sends before the restore, %d for sends after it (%d answered "
-              "during the outage, %.0f s)\n",
-              failedDuring, failedAfter, answeredDuring, Seconds(restored - dropped));
+  std::printf(
+      "  failed heartbeats stored: %d for sends before the restore, %d for sends after it (%d answered "
+      "during the outage, %.0f s)\n",
+      failedDuring, failedAfter, answeredDuring, Seconds(restored - dropped));
   std::fflush(stdout);
   std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
   std::fflush(stdout);

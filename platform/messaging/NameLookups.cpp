@@ -25,7 +25,8 @@ NameLookups::Endpoints Resolve(const std::string& host, const std::string& port)
   if (::getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return endpoints;
   for (const addrinfo* info = found; info != nullptr && endpoints.size() < NameLookups::kMaxEndpoints;
        info = info->ai_next) {
-    if ((info->ai_family != AF_INET && info->ai_family != AF_INET6) || info->ai_addrlen > sizeof(sockaddr_storage))
+    if ((info->ai_family != AF_INET && info->ai_family != AF_INET6) ||
+        info->ai_addrlen > sizeof(sockaddr_storage))
       continue;
     asio::ip::tcp::endpoint endpoint;
     std::memcpy(endpoint.data(), info->ai_addr, info->ai_addrlen);

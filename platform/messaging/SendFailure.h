@@ -11,20 +11,20 @@
 namespace harlune::messaging {
 
 enum class SendFailure {
-  None,                    // answered
-  NameNotResolved,         // the lookup of the host's name failed
-  NameLookupTooSlow,       // the lookup did not finish within its limit or the send's time-out
+  None,               // answered
+  NameNotResolved,    // the lookup of the host's name failed
+  NameLookupTooSlow,  // the lookup did not finish within its limit or the send's time-out
   ConnectionRefused,
   HostUnreachable,
   NetworkUnreachable,
-  ConnectFailed,           // any other error of the connection attempt
-  NoConnectionInTime,      // the time-out passed while connecting
-  NoAnswerInTime,          // the time-out passed after the request was written
-  ClosedBeforeAnswer,      // the peer closed the connection between frames
-  LostBeforeAnswer,        // a socket error on the connection
+  ConnectFailed,       // any other error of the connection attempt
+  NoConnectionInTime,  // the time-out passed while connecting
+  NoAnswerInTime,      // the time-out passed after the request was written
+  ClosedBeforeAnswer,  // the peer closed the connection between frames
+  LostBeforeAnswer,    // a socket error on the connection
   FrameTooLarge,
   NotAFrame,
-  WrongProfile,            // an answer or a rejection of a listener with another profile
+  WrongProfile,  // an answer or a rejection of a listener with another profile
   RequestInsteadOfAnswer,
   ClosedInsideFrame,
   AnswerToAnotherCommand,  // the answer's command id is not the request's

@@ -3,7 +3,6 @@
 // up before their requests were written.
 
 #include <gtest/gtest.h>
-
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -159,8 +158,7 @@ TEST(SenderFaults, WhatCameBackInsteadOfAnAnswerIsSaidInWords) {
     const char* failure;
   };
   const std::vector<Case> cases = {
-      {"length over the limit",
-       [](const Frame&) { return ScriptedPeer::Reply{LengthPrefix(2 * 1024 * 1024)}; },
+      {"length over the limit", [](const Frame&) { return ScriptedPeer::Reply{LengthPrefix(2 * 1024 * 1024)}; },
        "answered with something that is not an agent's answer: frame larger than 1 MiB"},
       {"bytes that do not decode", [](const Frame&) { return ScriptedPeer::Reply{Garbage(9)}; },
        "answered with something that is not an agent's answer: not a frame"},
@@ -173,9 +171,15 @@ TEST(SenderFaults, WhatCameBackInsteadOfAnAnswerIsSaidInWords) {
       {"answer of another command", frame(FrameKind::Answer, 14, kProfile),
        "answered with something that is not an agent's answer: the answer to another command"},
       {"unknown command", frame(FrameKind::UnknownCommand, 13, kProfile), "does not know the command"},
-      {"closed inside a frame", [&](const Frame& r) { return ScriptedPeer::Reply{half(r), true}; },
+      {"closed inside a frame",
+       [&](const Frame& r) {
+         return ScriptedPeer::Reply{half(r), true};
+       },
        "answered with something that is not an agent's answer: connection closed inside a frame"},
-      {"closed without a word", [](const Frame&) { return ScriptedPeer::Reply{{}, true}; },
+      {"closed without a word",
+       [](const Frame&) {
+         return ScriptedPeer::Reply{{}, true};
+       },
        "closed the connection before answering"},
   };
   for (const Case& c : cases) {
@@ -195,7 +199,8 @@ TEST(SenderFaults, WhatCameBackInsteadOfAnAnswerIsSaidInWords) {
 }
 
 TEST(SenderFaults, ATimeOutOnASilentConnectionEndsItAndTheNextSendConnectsAnew) {
-  ScriptedPeer peer([](const Frame& r) { return r.commandId == 4 ? ScriptedPeer::Silence(r) : ScriptedPeer::Answer(r); });
+  ScriptedPeer peer(
+      [](const Frame& r) { return r.commandId == 4 ? ScriptedPeer::Silence(r) : ScriptedPeer::Answer(r); });
   Completions done;
   Sender sender(TestSenderOptions());
   sender.Send("127.0.0.1", peer.Port(), Command(4), kShort, done.Handler());
@@ -211,12 +216,13 @@ TEST(SenderFaults, ATimeOutOnASilentConnectionEndsItAndTheNextSendConnectsAnew) 
 }
 
 TEST(SenderFaults, AShortTimeOutKeepsAConnectionThatStillOwesALongerCommand) {
-  ScriptedPeer peer([](const Frame& r) { return r.commandId == 13 ? ScriptedPeer::Answer(r) : ScriptedPeer::Silence(r); });
+  ScriptedPeer peer(
+      [](const Frame& r) { return r.commandId == 13 ? ScriptedPeer::Answer(r) : ScriptedPeer::Silence(r); });
   Completions done;
   {
     Sender sender(TestSenderOptions());
-    sender.Send("127.0.0.1", peer.Port(), Command(4), kGenerous, done.Handler());    // a slow check
-    sender.Send("127.0.0.1", peer.Port(), Command(101), kShort, done.Handler());     // an action
+    sender.Send("127.0.0.1", peer.Port(), Command(4), kGenerous, done.Handler());  // a slow check
+    sender.Send("127.0.0.1", peer.Port(), Command(101), kShort, done.Handler());   // an action
     ASSERT_TRUE(done.WaitFor(1));
     sender.Send("127.0.0.1", peer.Port(), Command(13), kGenerous, done.Handler());
     ASSERT_TRUE(done.WaitFor(2));
@@ -272,8 +278,10 @@ TEST(SenderFaults, CancelUnwrittenEndsOnlySendsWhoseRequestsAreNotOut) {
   Listener listener(TestListenerOptions(log));
   std::promise<void> gate;
   std::shared_future<void> opened = gate.get_future().share();
-  listener.RegisterHandler(4, [opened](CommandMessage&) { opened.wait_for(std::chrono::seconds(5)); }, Dispatch::Pool);
-  listener.RegisterHandler(13, [](CommandMessage&) {}, Dispatch::Pool);
+  listener.RegisterHandler(
+      4, [opened](CommandMessage&) { opened.wait_for(std::chrono::seconds(5)); }, Dispatch::Pool);
+  listener.RegisterHandler(
+      13, [](CommandMessage&) {}, Dispatch::Pool);
   listener.Start("127.0.0.1", "0");
   const std::string port = PortText(listener.BoundPort());
   Completions done;

@@ -4,9 +4,8 @@
 // names a local UDP socket nobody reads (the machine's own file is left alone); without the rights
 // for that the tests are skipped.
 
-#include <gtest/gtest.h>
-
 #include <arpa/inet.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/mount.h>
@@ -41,7 +40,8 @@ int ThreadCount() {
 class SenderNameLookup : public ::testing::Test {
  protected:
   void SetUp() override {
-    listener_.RegisterHandler(13, [](CommandMessage&) {}, Dispatch::Inline);
+    listener_.RegisterHandler(
+        13, [](CommandMessage&) {}, Dispatch::Inline);
     listener_.Start("127.0.0.1", "0");
     port_ = PortText(listener_.BoundPort());
   }
@@ -60,8 +60,8 @@ class SenderNameLookup : public ::testing::Test {
       }
       char file[] = "/tmp/hl-resolv-XXXXXX";
       const int fd = ::mkstemp(file);
-      const std::string conf = "nameserver " + nameServerAddress_ + "\noptions timeout:" +
-                               std::to_string(kLookupSeconds) + " attempts:1\n";
+      const std::string conf =
+          "nameserver " + nameServerAddress_ + "\noptions timeout:" + std::to_string(kLookupSeconds) + " attempts:1\n";
       const bool written = fd >= 0 && ::write(fd, conf.data(), conf.size()) == static_cast<ssize_t>(conf.size());
       if (fd >= 0) ::close(fd);
       if (!written || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
@@ -86,7 +86,8 @@ class SenderNameLookup : public ::testing::Test {
   std::string BindSilentNameServer() {
     std::mt19937 random(std::random_device{}());
     for (int attempt = 0; attempt < 8; ++attempt) {
-      nameServerAddress_ = "127." + std::to_string(20 + random() % 200) + "." + std::to_string(1 + random() % 250) + ".53";
+      nameServerAddress_ =
+          "127." + std::to_string(20 + random() % 200) + "." + std::to_string(1 + random() % 250) + ".53";
       nameServer_ = ::socket(AF_INET, SOCK_DGRAM, 0);
       sockaddr_in at{};
       at.sin_family = AF_INET;
