@@ -1,5 +1,9 @@
 #include "platform/messaging/FrameChannel.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+
+#include <algorithm>
 #include <span>
 
 namespace harlune::messaging {
@@ -54,7 +58,15 @@ void FrameChannel::ReadMore() {
                           });
 }
 
+uint64_t FrameChannel::BytesAcknowledged() {
+  int inKernel = 0;
+  if (closed_ || ::ioctl(socket_.native_handle(), SIOCOUTQ, &inKernel) != 0) return 0;
+  const uint64_t pending = unsentBytes_ + static_cast<uint64_t>(std::max(inKernel, 0));
+  return bytesWritten_ > pending ? bytesWritten_ - pending : 0;
+}
+
 void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
+  bytesWritten_ += frame.size();
   if (closed_) {
     if (done) done(false);
     return;

@@ -34,6 +34,11 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   // Closes at once with a reset: what the kernel still holds for the peer is dropped.
   void Abort();
   bool IsClosed() const override { return closed_; }
+  // Bytes handed to Write since the connection opened: the stream offset after the last frame.
+  uint64_t BytesWritten() const { return bytesWritten_; }
+  // The stream offset up to which the peer's system has acknowledged what was written (what
+  // still waits here or in the kernel's send queue is not).
+  uint64_t BytesAcknowledged();
   // Bytes read from the peer since the connection opened, and when the last of them came.
   uint64_t BytesReceived() const { return bytesReceived_; }
   std::chrono::steady_clock::time_point LastReceived() const { return lastReceived_; }
@@ -56,6 +61,7 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   bool paused_ = false;
   bool closed_ = false;
   std::size_t unsentBytes_ = 0;
+  uint64_t bytesWritten_ = 0;
   uint64_t bytesReceived_ = 0;
   std::chrono::steady_clock::time_point lastReceived_ = std::chrono::steady_clock::now();
   std::vector<QueuedWrite> queued_;

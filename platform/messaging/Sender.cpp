@@ -87,9 +87,13 @@ class Sender::Impl {
     if (bytes.size() - kFrameHeaderBytes > options_.maxFrameBytes)
       throw std::runtime_error("Command " + std::to_string(message.commandId) + " is too large to send (" +
                                std::to_string(bytes.size()) + " bytes)");
-    auto send = std::make_unique<PendingSend>(
-        PendingSend{message.commandId, message.document.TakeGroup(proto::kParameterGroup),
-                    std::move(onComplete), std::move(bytes), SendClock::now() + timeout, timeout});
+    auto send = std::make_unique<PendingSend>();
+    send->commandId = message.commandId;
+    send->parameter = message.document.TakeGroup(proto::kParameterGroup);
+    send->onComplete = std::move(onComplete);
+    send->bytes = std::move(bytes);
+    send->deadline = SendClock::now() + timeout;
+    send->timeout = timeout;
     asio::post(io_, [this, peerName = host + ":" + port, host, port, requestId,
                      send = std::move(send)]() mutable {
       if (shuttingDown_) {

@@ -74,6 +74,7 @@ void SenderPeer::Submit(uint64_t requestId, std::unique_ptr<PendingSend> send) {
   if (!timerArmed_ || send->deadline < armedFor_) ArmDeadlineTimer(send->deadline);
   PendingSend& entry = *send;
   pending_.emplace(requestId, std::move(send));
+  if (state_ == State::Connected && IsStalled()) EndDeadConnection();
   if (state_ == State::Connected) {
     WriteRequest(entry);
     return;
@@ -278,15 +279,40 @@ bool SenderPeer::IsDead(const PendingSend& timedOut) const {
   });
 }
 
-// The connection is given up: every answer still owed on it counts as timed out, and the next
-// command connects anew.
+// Bytes written a while ago that the peer's system has not acknowledged: its traffic is lost.
+bool SenderPeer::IsStalled() const {
+  const auto now = SendClock::now();
+  const uint64_t acknowledged = channel_->BytesAcknowledged();
+  return std::any_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
+    const PendingSend& send = *entry.second;
+    return send.written && send.streamEnd > acknowledged && now - send.writtenAt >= kConnectRetry;
+  });
+}
+
+// The connection is given up: the answers still owed on it count as timed out, but for commands
+// the peer never had, which go out again on a new connection while their time-outs last.
 void SenderPeer::EndDeadConnection() {
+  const uint64_t acknowledged = channel_->BytesAcknowledged();
   channel_->Abort();
   channel_.reset();
   state_ = State::Idle;
+  const auto now = SendClock::now();
+  std::vector<std::pair<uint64_t, uint64_t>> again;  // stream place, request id
   std::vector<uint64_t> owed;
-  for (const auto& [requestId, send] : pending_)
-    if (send->written) owed.push_back(requestId);
+  for (const auto& [requestId, send] : pending_) {
+    if (!send->written) continue;
+    if (send->streamStart >= acknowledged && send->deadline > now)
+      again.emplace_back(send->streamStart, requestId);
+    else
+      owed.push_back(requestId);
+  }
+  std::sort(again.begin(), again.end());
+  for (const auto& [place, requestId] : again) {
+    PendingSend& send = *pending_.at(requestId);
+    send.written = false;
+    send.resendable = false;
+    waiting_.push_back(requestId);
+  }
   for (uint64_t requestId : owed) Complete(requestId, SendStatus::TimedOut, nullptr, SendFailure::NoAnswerInTime);
   if (!waiting_.empty()) Connect();
 }
@@ -316,13 +342,12 @@ void SenderPeer::Connected(asio::ip::tcp::socket socket) {
 
 void SenderPeer::WriteRequest(PendingSend& send) {
   send.written = true;
+  send.resendable = channel_->idleSpell && !channel_->answeredSinceIdle;
   send.receivedAtWrite = channel_->BytesReceived();
-  if (channel_->idleSpell && !channel_->answeredSinceIdle) {
-    send.resendable = true;
-    channel_->Write(send.bytes);  // keeps its bytes for a second attempt
-  } else {
-    channel_->Write(std::move(send.bytes));
-  }
+  send.streamStart = channel_->BytesWritten();
+  send.writtenAt = SendClock::now();
+  channel_->Write(send.bytes);
+  send.streamEnd = channel_->BytesWritten();
 }
 
 void SenderPeer::FailAll(SendStatus status, SendFailure failure) {

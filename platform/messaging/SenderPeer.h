@@ -10,7 +10,12 @@
 // it count as timed out, and the next send connects anew), unless a command with a longer
 // time-out is still owed on it: a busy agent may take longer than a short time-out allows. So
 // does any time-out on a connection that holds part of a frame whose rest has stopped coming
-// for kFrameStall: every answer behind it is held back.
+// for kFrameStall: every answer behind it is held back. A new command given to a connection
+// on which bytes written kConnectRetry ago still have no acknowledgement from the peer's system
+// (its traffic is being lost) ends it too, rather than queue behind the kernel's backed-off
+// retransmissions. When a connection is given up, the commands owed on it whose bytes the peer
+// never acknowledged, and whose time-outs have not passed, go out again on a new connection:
+// the agent never had them.
 
 #include <asio.hpp>
 #include <chrono>
@@ -39,12 +44,16 @@ struct PendingSend {
   int32_t commandId = 0;
   Group parameter;  // the local copy, credentials included
   CompletionHandler onComplete;
-  std::vector<uint8_t> bytes;  // the encoded request while it may still have to be written
+  std::vector<uint8_t> bytes;  // the encoded request, kept in case it has to be written again
   SendClock::time_point deadline;
   SendClock::duration timeout{};
-  bool resendable = false;       // written to a reused connection that has not answered since
-  bool written = false;          // handed to the current connection
-  uint64_t receivedAtWrite = 0;  // the connection's received bytes when it was written
+  bool resendable = false;  // written to a reused connection that has not answered since
+  bool written = false;     // handed to the current connection
+  // Where it was written: the connection's received bytes then, its place in the stream, when.
+  uint64_t receivedAtWrite = 0;
+  uint64_t streamStart = 0;
+  uint64_t streamEnd = 0;
+  SendClock::time_point writtenAt;
 };
 
 // The completion of a send: its local "Parameter" group and, when given, the answer's "Result".
@@ -93,6 +102,7 @@ class SenderPeer {
   void ArmDeadlineTimer(SendClock::time_point when);
   void DeadlinesPassed();
   bool IsDead(const PendingSend& timedOut) const;
+  bool IsStalled() const;
   void EndDeadConnection();
   SendFailure WaitingFailure() const;
   void FailAll(SendStatus status, SendFailure failure);

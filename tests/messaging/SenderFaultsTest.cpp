@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include <atomic>
 #include <functional>
@@ -301,6 +306,59 @@ TEST(SenderFaults, CancelUnwrittenEndsOnlySendsWhoseRequestsAreNotOut) {
   EXPECT_EQ(all[2].commandId, 4);
   EXPECT_EQ(all[2].status, SendStatus::Answered);
   EXPECT_TRUE(all[2].written);
+}
+
+// Runs body in a thread of its own inside a network namespace of its own (its loopback can be
+// taken down without touching anyone else's); empty, or why it could not.
+std::string InOwnNetwork(const std::function<void()>& body) {
+  std::string why;
+  std::thread([&] {
+    if (::unshare(CLONE_NEWNET) != 0) {
+      why = std::string("no network namespace: ") + std::strerror(errno);
+      return;
+    }
+    if (std::system("ip link set lo up") != 0) {
+      why = "ip link set lo up failed";
+      return;
+    }
+    body();
+  }).join();
+  return why;
+}
+
+// Loopback down loses every packet without a word to either side, as a pulled cable does; the
+// connection's retransmissions back off (0.2, 0.6, 1.4, 3.0, 6.2 s...). A command given to it
+// once the way is back goes out on a new connection at once, and so does the command the agent
+// never had.
+TEST(SenderFaults, ACommandAfterLostTrafficDoesNotQueueBehindTheRetransmissions) {
+  Completions first, lost, after;
+  std::chrono::steady_clock::duration afterTook{};
+  const std::string why = InOwnNetwork([&] {
+    LogCapture log;
+    Listener listener(TestListenerOptions(log));
+    listener.RegisterHandler(13, [](CommandMessage&) {}, Dispatch::Inline);
+    listener.Start("127.0.0.1", "0");
+    const std::string port = PortText(listener.BoundPort());
+    Sender sender(TestSenderOptions());
+    sender.Send("127.0.0.1", port, Command(13), kGenerous, first.Handler());
+    first.WaitFor(1);
+    if (std::system("ip link set lo down") != 0) return;
+    sender.Send("127.0.0.1", port, Command(13), kGenerous, lost.Handler());
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    if (std::system("ip link set lo up") != 0) return;
+    const auto start = std::chrono::steady_clock::now();
+    sender.Send("127.0.0.1", port, Command(13), kGenerous, after.Handler());
+    after.WaitFor(1);
+    afterTook = std::chrono::steady_clock::now() - start;
+    lost.WaitFor(1);
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+  ASSERT_EQ(first.Count(), 1u);
+  ASSERT_EQ(after.Count(), 1u);
+  EXPECT_EQ(after.Taken()[0].status, SendStatus::Answered);
+  EXPECT_LT(afterTook, std::chrono::seconds(1)) << "the next retransmission was due 2.7 s later";
+  ASSERT_EQ(lost.Count(), 1u);
+  EXPECT_EQ(lost.Taken()[0].status, SendStatus::Answered) << "sent again: the agent never had it";
 }
 
 }  // namespace
