@@ -7,7 +7,7 @@
 //    send to a slow name ends, and the console's closing time;
 //  - drop: the agent in a network namespace of its own behind a veth pair whose traffic is
 //    dropped without a word for 60 s and for 4 minutes (both neighbour entries point nowhere),
-//    then restored; what the console still held unsent then, how long after the restore the
+//    from just before a round of sends, then restored; what the console still held unsent then, how long after the restore the
 //    first answer and every job's next answer came (the bound: the interval plus 5 s), and the
 //    failed heartbeats stored for sends made during the outage and after the restore.
 //
@@ -45,6 +45,9 @@ using bench::Clock;
 constexpr int kHeartbeatJobType = 13;
 constexpr int kLookupSeconds = 5;
 constexpr double kIntervalSeconds = 60;
+// A job's next run is counted from its answer and found by the one-second run tick: an agent
+// that answers at once is asked every 61 s.
+constexpr double kUndisturbedSeconds = kIntervalSeconds + 1;
 
 double Seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
@@ -167,9 +170,9 @@ void PrintRealAgent(const TAnswerView& view, const TJobGroup& group, const char*
     for (std::size_t i = 1; i < times.size(); ++i) intervals.push_back(Seconds(times[i] - times[i - 1]));
   }
   std::printf("  %s: answers per job %s, bound %.1f; failed heartbeats stored %d\n", label, Spread(perJob, "").c_str(),
-              minutes * 60 / kIntervalSeconds + 1, failed);
+              minutes * 60 / kUndisturbedSeconds + 1, failed);
   std::printf("  %s: time between a job's answers %s, bound %.0f s\n", label, Spread(intervals, " s").c_str(),
-              kIntervalSeconds);
+              kUndisturbedSeconds);
 }
 
 std::vector<std::string> SlowNames(int count) {
@@ -211,8 +214,13 @@ void RunDrop(const std::string& agentProgram, const bench::TCpuPlan& cpus, int o
       if (answer.Success && answer.SentAt >= since) answered.insert(answer.JobId);
     return answered.size() == jobs.JobIds.size();
   };
-  // Two rounds answered first, so the connection has been used and idle as it is on a LAN.
-  run.RunFor(std::chrono::seconds(75));
+  // Two rounds answered first, so the connection has been used and idle as it is on a LAN; the
+  // traffic is lost from just before the next round, whose requests then wait longest on the
+  // kernel's retransmissions.
+  run.RunFor(std::chrono::seconds(65));
+  Clock::time_point lastAnswer = run.Started;
+  for (const auto& answer : run.View.Answers) lastAnswer = std::max(lastAnswer, answer.At);
+  run.RunUntil([&] { return Clock::now() >= lastAnswer + std::chrono::milliseconds(59500); });
   const std::size_t answeredBefore = run.View.Answers.size();
   agent.DropTraffic();
   const Clock::time_point dropped = Clock::now();

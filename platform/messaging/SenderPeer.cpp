@@ -98,32 +98,24 @@ void SenderPeer::Submit(uint64_t requestId, std::unique_ptr<PendingSend> send) {
 void SenderPeer::OnAnswer(PeerChannel& channel, Frame frame) {
   if (&channel != channel_.get()) return;
   channel.answeredSinceIdle = true;
-  switch (frame.kind) {
-    case FrameKind::Answer: {
-      if (frame.profileId != options_.profileId) {
-        Complete(frame.requestId, SendStatus::Undeliverable, nullptr, SendFailure::WrongProfile);
-        return;
-      }
-      const auto it = pending_.find(frame.requestId);
-      if (it == pending_.end() || !it->second->written) return;  // late, or not asked on this connection
-      if (it->second->commandId != frame.commandId) {
-        Complete(frame.requestId, SendStatus::Undeliverable, nullptr, SendFailure::AnswerToAnotherCommand);
-        return;
-      }
-      std::optional<Group> result;
-      if (frame.document.HasGroup(proto::kResultGroup))
-        result = frame.document.TakeGroup(proto::kResultGroup);
-      Complete(frame.requestId, SendStatus::Answered, result ? &*result : nullptr, SendFailure::None);
+  if (frame.kind != FrameKind::Request) {
+    const auto it = pending_.find(frame.requestId);
+    if (it == pending_.end() || !it->second->written) return;  // late, or not asked on this connection
+    SendFailure failure = SendFailure::None;
+    if (frame.kind == FrameKind::UnknownCommand)
+      failure = SendFailure::UnknownCommand;
+    else if (frame.kind == FrameKind::WrongProfile || frame.profileId != options_.profileId)
+      failure = SendFailure::WrongProfile;
+    else if (it->second->commandId != frame.commandId)
+      failure = SendFailure::AnswerToAnotherCommand;
+    if (failure != SendFailure::None) {
+      Complete(frame.requestId, SendStatus::Undeliverable, nullptr, failure);
       return;
     }
-    case FrameKind::UnknownCommand:
-      Complete(frame.requestId, SendStatus::Undeliverable, nullptr, SendFailure::UnknownCommand);
-      return;
-    case FrameKind::WrongProfile:
-      Complete(frame.requestId, SendStatus::Undeliverable, nullptr, SendFailure::WrongProfile);
-      return;
-    case FrameKind::Request:
-      break;
+    std::optional<Group> result;
+    if (frame.document.HasGroup(proto::kResultGroup)) result = frame.document.TakeGroup(proto::kResultGroup);
+    Complete(frame.requestId, SendStatus::Answered, result ? &*result : nullptr, SendFailure::None);
+    return;
   }
   // A peer that sends requests is not a listener of ours.
   channel.Close();
