@@ -1,7 +1,10 @@
 #include "platform/messaging/FrameChannel.h"
 
 #include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <span>
@@ -63,6 +66,13 @@ uint64_t FrameChannel::BytesAcknowledged() {
   if (closed_ || ::ioctl(socket_.native_handle(), SIOCOUTQ, &inKernel) != 0) return 0;
   const uint64_t pending = unsentBytes_ + static_cast<uint64_t>(std::max(inKernel, 0));
   return bytesWritten_ > pending ? bytesWritten_ - pending : 0;
+}
+
+bool FrameChannel::Retransmitting() {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (closed_ || ::getsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+  return info.tcpi_retransmits > 0;
 }
 
 void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {

@@ -39,6 +39,9 @@ class FrameChannel : public FrameReader, public std::enable_shared_from_this<Fra
   // The stream offset up to which the peer's system has acknowledged what was written (what
   // still waits here or in the kernel's send queue is not).
   uint64_t BytesAcknowledged();
+  // The kernel is sending bytes again that the peer's system did not acknowledge in time (lost
+  // traffic, not a peer that only stopped reading: its zero window is probed, not retransmitted).
+  bool Retransmitting();
   // Bytes read from the peer since the connection opened, and when the last of them came.
   uint64_t BytesReceived() const { return bytesReceived_; }
   std::chrono::steady_clock::time_point LastReceived() const { return lastReceived_; }

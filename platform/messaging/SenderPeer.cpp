@@ -271,8 +271,10 @@ bool SenderPeer::IsDead(const PendingSend& timedOut) const {
   });
 }
 
-// Bytes written a while ago that the peer's system has not acknowledged: its traffic is lost.
+// Bytes written a while ago that the peer's system has not acknowledged, and the kernel sending
+// them again: the traffic is lost.
 bool SenderPeer::IsStalled() const {
+  if (!channel_->Retransmitting()) return false;
   const auto now = SendClock::now();
   const uint64_t acknowledged = channel_->BytesAcknowledged();
   return std::any_of(pending_.begin(), pending_.end(), [&](const auto& entry) {

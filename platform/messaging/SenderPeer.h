@@ -12,7 +12,7 @@
 // does any time-out on a connection that holds part of a frame whose rest has stopped coming
 // for kFrameStall: every answer behind it is held back. A new command given to a connection
 // on which bytes written kConnectRetry ago still have no acknowledgement from the peer's system
-// (its traffic is being lost) ends it too, rather than queue behind the kernel's backed-off
+// while the kernel retransmits them (its traffic is being lost) ends it too, rather than queue behind the kernel's backed-off
 // retransmissions. When a connection is given up, the commands owed on it whose bytes the peer
 // never acknowledged, and whose time-outs have not passed, go out again on a new connection:
 // the agent never had them.

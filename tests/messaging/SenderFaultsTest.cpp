@@ -262,6 +262,39 @@ TEST(SenderFaults, APeerThatStopsInsideAFrameHoldsUpOnlyUntilTheFirstTimeOut) {
   EXPECT_EQ(peer.Connections(), 2);
 }
 
+// An agent that stops reading (its reading held back while its workers are busy) closes its
+// receive window: the bytes waiting for it are not lost, and its connection stays.
+TEST(SenderFaults, APeerThatStopsReadingKeepsItsConnection) {
+  const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t size = sizeof at;
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+  ::listen(listener, 16);  // connections wait in the queue, never read
+  ::getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size);
+  const std::string port = PortText(ntohs(at.sin_port));
+  Completions done;
+  {
+    Sender sender(TestSenderOptions());
+    CommandMessage large = Command(13);
+    large.document.SetString(protocol::kParameterGroup, protocol::key::Folder, std::string(256 * 1024, 'x'));
+    for (int i = 0; i < 32; ++i) sender.Send("127.0.0.1", port, CommandMessage(large), kGenerous, done.Handler());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    sender.Send("127.0.0.1", port, Command(13), kGenerous, done.Handler());
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(done.Count(), 0u) << "nothing was given up";
+  }
+  int connections = 0;
+  pollfd queued{listener, POLLIN, 0};
+  while (::poll(&queued, 1, 0) == 1) {
+    ::close(::accept(listener, nullptr, nullptr));
+    ++connections;
+  }
+  ::close(listener);
+  EXPECT_EQ(connections, 1);
+}
+
 // A connection attempt whose first packets were lost waits for the kernel's retries (1 s, then
 // 3 s after the start, and so on); a send after the way is clear starts a fresh one at once.
 TEST(SenderFaults, ASendAfterAStalledConnectionAttemptStartsAFreshOne) {
