@@ -6,8 +6,8 @@
 // a connection that fails is dropped and the next command opens a new one. A numeric address
 // is never looked up; names are looked up beside each other, each within its own limit, so a
 // slow name server delays only the commands to its names. A connection that a time-out finds
-// silent is given up (SenderPeer.h says when). Answers are matched to their commands by
-// request id. A command completes:
+// silent, or whose traffic is being lost, is given up (SenderPeer.h says when). Answers are
+// matched to their commands by request id. A command completes:
 //  - Answered when its answer came in time;
 //  - TimedOut when the time-out (counted from Send, lookup and connecting included) passed
 //    first, or when its connection was given up as dead; an answer that comes later is dropped;
