@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -139,9 +138,7 @@ TAgentProgram::~TAgentProgram() {
   ::waitpid(Pid, &status, 0);
   std::string remove = "rm -rf " + StateFolder;
   if (std::system(remove.c_str()) != 0) std::fprintf(stderr, "could not remove %s\n", StateFolder.c_str());
-  if (OwnNetwork && std::system("ip link del hlc0 2>/dev/null") != 0) {
-    // the pair went with the agent's namespace
-  }
+  // The veth pair goes with the agent's namespace.
 }
 
 std::string TAgentProgram::InAgentNetwork(const std::string& command) const {

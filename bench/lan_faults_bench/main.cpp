@@ -197,9 +197,6 @@ void RunNames(const std::string& agentProgram, const bench::TCpuPlan& cpus, int 
   std::printf("  slow names: %zu sends ended (failed heartbeats stored), send to end %s\n", ended.size(),
               Spread(ended, " s").c_str());
   std::fflush(stdout);
-  if (std::getenv("LAN_FAULTS_LOG"))
-    for (int i = 0; i < run.Core->LogList().Count(); ++i)
-      std::printf("    log: %s\n", run.Core->LogList().Line(i).Text.c_str());
   std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
   std::fflush(stdout);
 }
