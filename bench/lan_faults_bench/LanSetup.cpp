@@ -80,8 +80,7 @@ void EnterPrivateLan(int lookupSeconds) {
   ::unlink(pattern);  // the mount keeps it
 }
 
-TAgentProgram::TAgentProgram(const std::string& program, const std::vector<int>& cpus, bool ownNetwork)
-    : OwnNetwork(ownNetwork) {
+TAgentProgram::TAgentProgram(const std::string& program, const std::vector<int>& cpus, bool ownNetwork) {
   char pattern[] = "/tmp/lan-faults-agent-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
   StateFolder = pattern;

@@ -40,7 +40,6 @@ class TAgentProgram {
   std::string InAgentNetwork(const std::string& command) const;
   pid_t Pid = -1;
   std::string StateFolder;
-  bool OwnNetwork = false;
 };
 
 // Runs a shell command line; throws with the line when it fails.
