@@ -1,6 +1,8 @@
 // The closing sequence: the console stops sending and stops its mail run at once, then closes once
 // no job and no action awaits its agent's answer (bounded by the job time-out) and the mail run has
-// ended. Every wait is a state looked at again from a timer; nothing here blocks the main thread.
+// ended. Commands not yet written (waiting for a name lookup or a connection) are given up at once:
+// no answer can come for them. Every wait is a state looked at again from a timer; nothing here
+// blocks the main thread.
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
@@ -23,6 +25,7 @@ bool TAdminCore::FormCloseQuery() {
   ClosingStarted = true;
   Closing = true;
   tmrRunJobs.stop();
+  if (Sender) Sender->CancelUnwritten();
   // The transfer under way ends at once; the rows not yet sent stay for the next start.
   if (NotificationThread) NotificationThread->StopRuns();
   Log->AddLogEntry(kLogNotice, std::string(text::kShuttingDown));

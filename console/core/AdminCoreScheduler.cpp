@@ -119,7 +119,14 @@ void TAdminCore::SendJob(const model::THLJob& job) {
   DBInterface->SetJobRunning(jobId, true);
   try {
     Sender->Send(host, Options.AgentPort, std::move(message), timeout,
-                 [this](messaging::Completion completion) { TMLProfileMainCommandReady(completion); });
+                 [this, jobId](messaging::Completion completion) {
+                   // A command given up unsent while closing says nothing about its agent.
+                   if (Closing && !completion.written) {
+                     ClearRunning(jobId);
+                     return;
+                   }
+                   TMLProfileMainCommandReady(completion);
+                 });
   } catch (const std::exception&) {
     // Not sent: due again at the next tick; a heartbeat that cannot be sent is a failed one.
     ClearRunning(jobId);

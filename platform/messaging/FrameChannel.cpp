@@ -1,5 +1,12 @@
 #include "platform/messaging/FrameChannel.h"
 
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+
+#include <algorithm>
 #include <span>
 
 namespace harlune::messaging {
@@ -47,12 +54,29 @@ void FrameChannel::ReadMore() {
                               self->End(ChannelEnd::Failed, "connection failed: " + ec.message());
                               return;
                             }
+                            self->bytesReceived_ += bytes;
+                            self->lastReceived_ = std::chrono::steady_clock::now();
                             self->Received(bytes);
                             self->DeliverBuffered();
                           });
 }
 
+uint64_t FrameChannel::BytesAcknowledged() {
+  int inKernel = 0;
+  if (closed_ || ::ioctl(socket_.native_handle(), SIOCOUTQ, &inKernel) != 0) return 0;
+  const uint64_t pending = unsentBytes_ + static_cast<uint64_t>(std::max(inKernel, 0));
+  return bytesWritten_ > pending ? bytesWritten_ - pending : 0;
+}
+
+bool FrameChannel::Retransmitting() {
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  if (closed_ || ::getsockopt(socket_.native_handle(), IPPROTO_TCP, TCP_INFO, &info, &size) != 0) return false;
+  return info.tcpi_retransmits > 0;
+}
+
 void FrameChannel::Write(std::vector<uint8_t> frame, WriteDone done) {
+  bytesWritten_ += frame.size();
   if (closed_) {
     if (done) done(false);
     return;
@@ -100,6 +124,12 @@ void FrameChannel::ReportWrites(std::vector<QueuedWrite>& writes, bool written) 
     w.done = nullptr;
     done(written);
   }
+}
+
+void FrameChannel::Abort() {
+  asio::error_code ignored;
+  socket_.set_option(asio::socket_base::linger(true, 0), ignored);
+  Close();
 }
 
 void FrameChannel::Close() {

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/messaging/NameLookups.h"
 #include "platform/messaging/SenderPeer.h"
 #include "protocol/Protocol.h"
 
@@ -18,6 +19,9 @@ namespace harlune::messaging {
 namespace proto = harlune::protocol;
 
 namespace {
+
+// Lookups under way at once; a lookup that finds every thread busy waits for one.
+constexpr std::size_t kLookupThreads = 16;
 
 constexpr std::array<std::string_view, 2> kCredentialKeys = {proto::key::DepUserName,
                                                              proto::key::DepPassword};
@@ -83,9 +87,13 @@ class Sender::Impl {
     if (bytes.size() - kFrameHeaderBytes > options_.maxFrameBytes)
       throw std::runtime_error("Command " + std::to_string(message.commandId) + " is too large to send (" +
                                std::to_string(bytes.size()) + " bytes)");
-    auto send = std::make_unique<PendingSend>(
-        PendingSend{message.commandId, message.document.TakeGroup(proto::kParameterGroup),
-                    std::move(onComplete), std::move(bytes), SendClock::now() + timeout});
+    auto send = std::make_unique<PendingSend>();
+    send->commandId = message.commandId;
+    send->parameter = message.document.TakeGroup(proto::kParameterGroup);
+    send->onComplete = std::move(onComplete);
+    send->bytes = std::move(bytes);
+    send->deadline = SendClock::now() + timeout;
+    send->timeout = timeout;
     asio::post(io_, [this, peerName = host + ":" + port, host, port, requestId,
                      send = std::move(send)]() mutable {
       if (shuttingDown_) {
@@ -94,9 +102,15 @@ class Sender::Impl {
       }
       auto it = peers_.find(peerName);
       if (it == peers_.end())
-        it =
-            peers_.emplace(peerName, std::make_unique<SenderPeer>(io_, options_, deliver_, host, port)).first;
+        it = peers_.emplace(peerName, std::make_unique<SenderPeer>(io_, options_, deliver_, lookups_, host, port))
+                 .first;
       it->second->Submit(requestId, std::move(send));
+    });
+  }
+
+  void CancelUnwritten() {
+    asio::post(io_, [this] {
+      for (auto& [name, peer] : peers_) peer->CancelUnwritten();
     });
   }
 
@@ -105,6 +119,7 @@ class Sender::Impl {
   CompletionDelivery deliver_;
   asio::io_context io_{1};  // run by one thread
   asio::executor_work_guard<asio::io_context::executor_type> work_;
+  NameLookups lookups_{io_, kLookupThreads};
   std::unordered_map<std::string, std::unique_ptr<SenderPeer>> peers_;  // I/O thread only
   bool shuttingDown_ = false;                                           // I/O thread only
   std::atomic<uint64_t> nextRequestId_{1};
@@ -119,5 +134,7 @@ void Sender::Send(const std::string& host, const std::string& port, CommandMessa
                   std::chrono::milliseconds timeout, CompletionHandler onComplete) {
   impl_->Send(host, port, std::move(message), timeout, std::move(onComplete));
 }
+
+void Sender::CancelUnwritten() { impl_->CancelUnwritten(); }
 
 }  // namespace harlune::messaging

@@ -3,14 +3,17 @@
 // delivered through an executor of the caller's choice (the console's main thread).
 //
 // One connection per host and port is kept open and shared by every command to that peer;
-// a connection that fails is dropped and the next command opens a new one. Answers are
+// a connection that fails is dropped and the next command opens a new one. A numeric address
+// is never looked up; names are looked up beside each other, each within its own limit, so a
+// slow name server delays only the commands to its names. A connection that a time-out finds
+// silent, or whose traffic is being lost, is given up (SenderPeer.h says when). Answers are
 // matched to their commands by request id. A command completes:
 //  - Answered when its answer came in time;
-//  - TimedOut when the time-out (counted from Send, connecting included) passed first; an
-//    answer that comes later is dropped;
+//  - TimedOut when the time-out (counted from Send, lookup and connecting included) passed
+//    first, or when its connection was given up as dead; an answer that comes later is dropped;
 //  - Undeliverable when the host cannot be resolved, the connection is refused or lost
 //    before the answer, the peer rejects the command (unknown command id, wrong profile id)
-//    or the sender is destroyed first.
+//    or answers with something that is not an answer, or sending stopped first.
 
 #include <chrono>
 #include <cstdint>
@@ -36,6 +39,9 @@ struct Completion {
   // the same words, with no changing figures, so that a repeating failure can be recognised.
   // Raw text: whoever logs it escapes it.
   std::string failure;
+  // The request was handed to a connection, so the peer may have seen it; false when it was
+  // never sent (no address, no connection, sending stopped before).
+  bool written = false;
 };
 
 using CompletionHandler = std::function<void(Completion)>;
@@ -58,7 +64,7 @@ class Sender {
  public:
   explicit Sender(SenderOptions options);
   // Ends the I/O thread; every pending send's Undeliverable completion has been run (or handed
-  // to the executor) before it returns.
+  // to the executor) before it returns. Waits for no name lookup.
   ~Sender();
   Sender(const Sender&) = delete;
   Sender& operator=(const Sender&) = delete;
@@ -67,6 +73,11 @@ class Sender {
   // time-out not positive, document too large for a frame). May be called from any thread.
   void Send(const std::string& host, const std::string& port, CommandMessage message,
             std::chrono::milliseconds timeout, CompletionHandler onComplete);
+
+  // Completes, soon and as Undeliverable, every send whose request has not been written yet
+  // (waiting for its name lookup or its connection), and gives up those lookups and attempts.
+  // Sends whose requests are out wait for their answers as before. May be called from any thread.
+  void CancelUnwritten();
 
  private:
   class Impl;

@@ -30,10 +30,12 @@ class PeerChannel : public FrameChannel {
 
 void PeerChannel::OnFrame(Frame frame) { peer_.OnAnswer(*this, std::move(frame)); }
 
-void PeerChannel::OnEnd(ChannelEnd end, std::string_view) { peer_.OnLost(*this, end); }
+void PeerChannel::OnEnd(ChannelEnd end, std::string_view) {
+  peer_.OnLost(*this, EndFailure(end), end == ChannelEnd::Closed || end == ChannelEnd::Failed);
+}
 
-Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result) {
-  Completion completion{status, send.commandId, {}, {}};
+Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result, std::string failure) {
+  Completion completion{status, send.commandId, {}, std::move(failure), send.written};
   completion.document.SetGroup(proto::kParameterGroup, std::move(send.parameter));
   if (result != nullptr) completion.document.SetGroup(proto::kResultGroup, std::move(*result));
   return completion;
@@ -57,13 +59,14 @@ void CompletionDelivery::operator()(CompletionHandler handler, Completion comple
 }
 
 SenderPeer::SenderPeer(asio::io_context& io, const SenderOptions& options, const CompletionDelivery& deliver,
-                       std::string host, std::string port)
+                       NameLookups& lookups, std::string host, std::string port)
     : io_(io),
       options_(options),
       deliver_(deliver),
+      lookups_(lookups),
       host_(std::move(host)),
       port_(std::move(port)),
-      resolver_(io),
+      lookupTimer_(io),
       deadlineTimer_(io) {}
 
 void SenderPeer::Submit(uint64_t requestId, std::unique_ptr<PendingSend> send) {
@@ -71,97 +74,159 @@ void SenderPeer::Submit(uint64_t requestId, std::unique_ptr<PendingSend> send) {
   if (!timerArmed_ || send->deadline < armedFor_) ArmDeadlineTimer(send->deadline);
   PendingSend& entry = *send;
   pending_.emplace(requestId, std::move(send));
+  if (state_ == State::Connected && IsStalled()) EndDeadConnection();
   if (state_ == State::Connected) {
     WriteRequest(entry);
     return;
   }
   waiting_.push_back(requestId);
-  if (state_ == State::Idle) Connect();
+  switch (state_) {
+    case State::Idle:
+      Connect();
+      return;
+    case State::Connecting:
+      // An attempt whose first packets went unanswered waits for the kernel's retries, which
+      // back off to half a minute and more; a new command starts afresh.
+      if (SendClock::now() - connectStarted_ >= kConnectRetry) StartConnecting();
+      return;
+    case State::Resolving:
+    case State::Connected:
+      return;
+  }
 }
 
 void SenderPeer::OnAnswer(PeerChannel& channel, Frame frame) {
   if (&channel != channel_.get()) return;
   channel.answeredSinceIdle = true;
-  switch (frame.kind) {
-    case FrameKind::Answer: {
-      if (frame.profileId != options_.profileId) {
-        Complete(frame.requestId, SendStatus::Undeliverable, nullptr);
-        return;
-      }
-      std::optional<Group> result;
-      if (frame.document.HasGroup(proto::kResultGroup))
-        result = frame.document.TakeGroup(proto::kResultGroup);
-      Complete(frame.requestId, SendStatus::Answered, result ? &*result : nullptr);
+  if (frame.kind != FrameKind::Request) {
+    const auto it = pending_.find(frame.requestId);
+    if (it == pending_.end() || !it->second->written) return;  // late, or not asked on this connection
+    SendFailure failure = SendFailure::None;
+    if (frame.kind == FrameKind::UnknownCommand)
+      failure = SendFailure::UnknownCommand;
+    else if (frame.kind == FrameKind::WrongProfile || frame.profileId != options_.profileId)
+      failure = SendFailure::WrongProfile;
+    else if (it->second->commandId != frame.commandId)
+      failure = SendFailure::AnswerToAnotherCommand;
+    if (failure != SendFailure::None) {
+      Complete(frame.requestId, SendStatus::Undeliverable, nullptr, failure);
       return;
     }
-    case FrameKind::UnknownCommand:
-    case FrameKind::WrongProfile:
-      Complete(frame.requestId, SendStatus::Undeliverable, nullptr);
-      return;
-    case FrameKind::Request:
-      break;
+    std::optional<Group> result;
+    if (frame.document.HasGroup(proto::kResultGroup)) result = frame.document.TakeGroup(proto::kResultGroup);
+    Complete(frame.requestId, SendStatus::Answered, result ? &*result : nullptr, SendFailure::None);
+    return;
   }
   // A peer that sends requests is not a listener of ours.
   channel.Close();
-  OnLost(channel, ChannelEnd::Malformed);
+  OnLost(channel, SendFailure::RequestInsteadOfAnswer, false);
 }
 
-void SenderPeer::OnLost(PeerChannel& channel, ChannelEnd end) {
+void SenderPeer::OnLost(PeerChannel& channel, SendFailure failure, bool closedOrFailed) {
   if (&channel != channel_.get()) return;
-  const bool mayResend = channel.idleSpell && !channel.answeredSinceIdle &&
-                         (end == ChannelEnd::Closed || end == ChannelEnd::Failed);
+  const bool mayResend = closedOrFailed && channel.idleSpell && !channel.answeredSinceIdle;
   channel_.reset();
   state_ = State::Idle;
   if (mayResend) {
     for (auto& [requestId, send] : pending_)
       if (send->resendable) {
         send->resendable = false;  // once only
+        send->written = false;
         waiting_.push_back(requestId);
       }
   }
-  FailAllBut(waiting_);
+  FailAllBut(waiting_, SendStatus::Undeliverable, failure);
   if (!waiting_.empty()) Connect();
 }
 
+void SenderPeer::CancelUnwritten() {
+  const std::vector<uint64_t> unwritten = waiting_;  // every send not written waits here
+  for (uint64_t requestId : unwritten)
+    Complete(requestId, SendStatus::Undeliverable, nullptr, SendFailure::NotSent);
+  if (state_ == State::Resolving || state_ == State::Connecting) GiveUpAttempt();
+}
+
 void SenderPeer::Shutdown() {
-  ++attempt_;
-  resolver_.cancel();
+  GiveUpAttempt();
   deadlineTimer_.cancel();
+  if (channel_) channel_->Close();
+  channel_.reset();
+  state_ = State::Idle;
+  std::vector<uint64_t> all;
+  for (const auto& [requestId, send] : pending_) all.push_back(requestId);
+  for (uint64_t requestId : all) {
+    const bool written = pending_.at(requestId)->written;
+    Complete(requestId, SendStatus::Undeliverable, nullptr,
+             written ? SendFailure::StoppedWaiting : SendFailure::NotSent);
+  }
+}
+
+void SenderPeer::Connect() {
+  asio::error_code notNumeric;
+  const asio::ip::address address = asio::ip::make_address(host_, notNumeric);
+  if (!notNumeric) {
+    endpoints_ = {asio::ip::tcp::endpoint(address, static_cast<unsigned short>(std::stoul(port_)))};
+    StartConnecting();
+    return;
+  }
+  state_ = State::Resolving;
+  const uint64_t attempt = ++attempt_;
+  lookup_ = lookups_.Start(host_, port_, [this, attempt](NameLookups::Endpoints endpoints) {
+    if (attempt == attempt_) Resolved(std::move(endpoints));
+  });
+  lookupTimer_.expires_after(kLookupLimit);
+  lookupTimer_.async_wait([this, attempt](const asio::error_code& ec) {
+    if (ec || attempt != attempt_) return;
+    GiveUpAttempt();
+    FailAll(SendStatus::Undeliverable, SendFailure::NameLookupTooSlow);
+  });
+}
+
+void SenderPeer::Resolved(NameLookups::Endpoints endpoints) {
+  lookupTimer_.cancel();
+  if (endpoints.empty()) {
+    ++attempt_;
+    state_ = State::Idle;
+    FailAll(SendStatus::Undeliverable, SendFailure::NameNotResolved);
+    return;
+  }
+  endpoints_ = std::move(endpoints);
+  StartConnecting();
+}
+
+void SenderPeer::StartConnecting() {
+  if (connecting_) {
+    asio::error_code ignored;
+    connecting_->close(ignored);
+  }
+  state_ = State::Connecting;
+  connectStarted_ = SendClock::now();
+  const uint64_t attempt = ++attempt_;
+  connecting_ = std::make_shared<asio::ip::tcp::socket>(io_);
+  asio::async_connect(*connecting_, endpoints_,
+                      [this, attempt, socket = connecting_](const asio::error_code& connectError,
+                                                            const asio::ip::tcp::endpoint&) {
+                        if (attempt != attempt_) return;
+                        connecting_.reset();
+                        if (connectError) {
+                          ConnectFailed(ConnectFailure(connectError));
+                          return;
+                        }
+                        Connected(std::move(*socket));
+                      });
+}
+
+// Nothing waits for the lookup or connection attempt under way any more.
+void SenderPeer::GiveUpAttempt() {
+  ++attempt_;
+  lookupTimer_.cancel();
+  if (state_ == State::Resolving) lookups_.Cancel(lookup_);
   if (connecting_) {
     asio::error_code ignored;
     connecting_->close(ignored);
     connecting_.reset();
   }
-  if (channel_) channel_->Close();
-  channel_.reset();
-  state_ = State::Idle;
-  FailAll();
-}
-
-void SenderPeer::Connect() {
-  state_ = State::Connecting;
-  const uint64_t attempt = ++attempt_;
-  resolver_.async_resolve(
-      host_, port_, asio::ip::tcp::resolver::numeric_service,
-      [this, attempt](const asio::error_code& ec, asio::ip::tcp::resolver::results_type results) {
-        if (attempt != attempt_) return;
-        if (ec) {
-          ConnectFailed();
-          return;
-        }
-        connecting_ = std::make_shared<asio::ip::tcp::socket>(io_);
-        asio::async_connect(*connecting_, results,
-                            [this, attempt, socket = connecting_](const asio::error_code& connectError,
-                                                                  const asio::ip::tcp::endpoint&) {
-                              if (attempt != attempt_) return;
-                              connecting_.reset();
-                              if (connectError) {
-                                ConnectFailed();
-                                return;
-                              }
-                              Connected(std::move(*socket));
-                            });
-      });
+  if (state_ != State::Connected) state_ = State::Idle;
 }
 
 // One timer for all pending sends, set to the earliest deadline. A send that completes in
@@ -173,16 +238,86 @@ void SenderPeer::ArmDeadlineTimer(SendClock::time_point when) {
   deadlineTimer_.async_wait([this, when](const asio::error_code& ec) {
     if (ec || !timerArmed_ || when != armedFor_) return;
     timerArmed_ = false;
-    const auto now = SendClock::now();
-    while (!deadlines_.empty() && deadlines_.begin()->first <= now)
-      Complete(deadlines_.begin()->second, SendStatus::TimedOut, nullptr);
+    DeadlinesPassed();
     if (!deadlines_.empty()) ArmDeadlineTimer(deadlines_.begin()->first);
   });
 }
 
-void SenderPeer::ConnectFailed() {
+void SenderPeer::DeadlinesPassed() {
+  const auto now = SendClock::now();
+  bool dead = false;
+  while (!deadlines_.empty() && deadlines_.begin()->first <= now) {
+    const uint64_t requestId = deadlines_.begin()->second;
+    const PendingSend& send = *pending_.at(requestId);
+    dead = dead || (send.written && IsDead(send));
+    Complete(requestId, SendStatus::TimedOut, nullptr,
+             send.written ? SendFailure::NoAnswerInTime : WaitingFailure());
+  }
+  if (dead)
+    EndDeadConnection();
+  else if (waiting_.empty() && (state_ == State::Resolving || state_ == State::Connecting))
+    GiveUpAttempt();
+}
+
+// Nothing came in since the request was written, and nothing owed on the connection may still
+// be worked on for longer; or the connection holds part of a frame whose rest stopped coming,
+// which holds back every answer behind it.
+bool SenderPeer::IsDead(const PendingSend& timedOut) const {
+  if (!channel_) return false;
+  if (channel_->EndsInsideFrame() && SendClock::now() - channel_->LastReceived() >= kFrameStall) return true;
+  if (channel_->BytesReceived() != timedOut.receivedAtWrite) return false;
+  return std::none_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
+    return entry.second->written && entry.second->timeout > timedOut.timeout;
+  });
+}
+
+// Bytes written a while ago that the peer's system has not acknowledged, and the kernel sending
+// them again: the traffic is lost.
+bool SenderPeer::IsStalled() const {
+  if (!channel_->Retransmitting()) return false;
+  const auto now = SendClock::now();
+  const uint64_t acknowledged = channel_->BytesAcknowledged();
+  return std::any_of(pending_.begin(), pending_.end(), [&](const auto& entry) {
+    const PendingSend& send = *entry.second;
+    return send.written && send.streamEnd > acknowledged && now - send.writtenAt >= kConnectRetry;
+  });
+}
+
+// The connection is given up: the answers still owed on it count as timed out, but for commands
+// the peer never had, which go out again on a new connection while their time-outs last.
+void SenderPeer::EndDeadConnection() {
+  const uint64_t acknowledged = channel_->BytesAcknowledged();
+  channel_->Abort();
+  channel_.reset();
   state_ = State::Idle;
-  FailAll();
+  const auto now = SendClock::now();
+  std::vector<std::pair<uint64_t, uint64_t>> again;  // stream place, request id
+  std::vector<uint64_t> owed;
+  for (const auto& [requestId, send] : pending_) {
+    if (!send->written) continue;
+    if (send->streamStart >= acknowledged && send->deadline > now)
+      again.emplace_back(send->streamStart, requestId);
+    else
+      owed.push_back(requestId);
+  }
+  std::sort(again.begin(), again.end());
+  for (const auto& [place, requestId] : again) {
+    PendingSend& send = *pending_.at(requestId);
+    send.written = false;
+    send.resendable = false;
+    waiting_.push_back(requestId);
+  }
+  for (uint64_t requestId : owed) Complete(requestId, SendStatus::TimedOut, nullptr, SendFailure::NoAnswerInTime);
+  if (!waiting_.empty()) Connect();
+}
+
+SendFailure SenderPeer::WaitingFailure() const {
+  return state_ == State::Resolving ? SendFailure::NameLookupTooSlow : SendFailure::NoConnectionInTime;
+}
+
+void SenderPeer::ConnectFailed(SendFailure failure) {
+  state_ = State::Idle;
+  FailAll(SendStatus::Undeliverable, failure);
 }
 
 void SenderPeer::Connected(asio::ip::tcp::socket socket) {
@@ -200,39 +335,43 @@ void SenderPeer::Connected(asio::ip::tcp::socket socket) {
 }
 
 void SenderPeer::WriteRequest(PendingSend& send) {
-  if (channel_->idleSpell && !channel_->answeredSinceIdle) {
-    send.resendable = true;
-    channel_->Write(send.bytes);  // keeps its bytes for a second attempt
-  } else {
-    channel_->Write(std::move(send.bytes));
-  }
+  send.written = true;
+  send.resendable = channel_->idleSpell && !channel_->answeredSinceIdle;
+  send.receivedAtWrite = channel_->BytesReceived();
+  send.streamStart = channel_->BytesWritten();
+  send.writtenAt = SendClock::now();
+  channel_->Write(send.bytes);
+  send.streamEnd = channel_->BytesWritten();
 }
 
-void SenderPeer::FailAll() {
+void SenderPeer::FailAll(SendStatus status, SendFailure failure) {
   waiting_.clear();
-  FailAllBut(waiting_);
+  FailAllBut(waiting_, status, failure);
 }
 
-// Completes every pending send as undeliverable except those listed.
-void SenderPeer::FailAllBut(const std::vector<uint64_t>& kept) {
+// Completes every pending send except those listed.
+void SenderPeer::FailAllBut(const std::vector<uint64_t>& kept, SendStatus status, SendFailure failure) {
   std::vector<uint64_t> failed;
   for (const auto& [requestId, send] : pending_)
     if (std::find(kept.begin(), kept.end(), requestId) == kept.end()) failed.push_back(requestId);
-  for (uint64_t requestId : failed) Complete(requestId, SendStatus::Undeliverable, nullptr);
+  for (uint64_t requestId : failed) Complete(requestId, status, nullptr, failure);
 }
 
 // The one completion of a send; later calls for the same request find nothing.
-void SenderPeer::Complete(uint64_t requestId, SendStatus status, Group* result) {
+void SenderPeer::Complete(uint64_t requestId, SendStatus status, Group* result, SendFailure failure) {
   auto it = pending_.find(requestId);
   if (it == pending_.end()) return;
   std::unique_ptr<PendingSend> send = std::move(it->second);
   pending_.erase(it);
   deadlines_.erase({send->deadline, requestId});
+  if (const auto waiting = std::find(waiting_.begin(), waiting_.end(), requestId); waiting != waiting_.end())
+    waiting_.erase(waiting);
   if (pending_.empty() && channel_) {
     channel_->idleSpell = true;
     channel_->answeredSinceIdle = false;
   }
-  deliver_(std::move(send->onComplete), MakeCompletion(status, *send, result));
+  deliver_(std::move(send->onComplete),
+           MakeCompletion(status, *send, result, SendFailureText(failure, options_.maxFrameBytes)));
 }
 
 }  // namespace harlune::messaging

@@ -1,6 +1,21 @@
 #pragma once
 // The sender's side of one host and port: its pending commands, their deadlines and the one
 // connection they share. Used by Sender on its I/O thread only.
+//
+// A numeric address is connected to at once; a name is looked up first (NameLookups), within
+// kLookupLimit. A connection attempt that has not completed after kConnectRetry starts afresh
+// for a new send, so that a send after an outage does not wait for the kernel's backed-off
+// retries of an attempt started during it. A send that times out on a connection that has
+// brought nothing since its request was written ends that connection as dead (answers owed on
+// it count as timed out, and the next send connects anew), unless a command with a longer
+// time-out is still owed on it: a busy agent may take longer than a short time-out allows. So
+// does any time-out on a connection that holds part of a frame whose rest has stopped coming
+// for kFrameStall: every answer behind it is held back. A new command given to a connection
+// on which bytes written kConnectRetry ago still have no acknowledgement from the peer's system
+// while the kernel retransmits them (its traffic is being lost) ends it too, rather than queue behind the kernel's backed-off
+// retransmissions. When a connection is given up, the commands owed on it whose bytes the peer
+// never acknowledged, and whose time-outs have not passed, go out again on a new connection:
+// the agent never had them.
 
 #include <asio.hpp>
 #include <chrono>
@@ -13,23 +28,36 @@
 #include <vector>
 
 #include "platform/messaging/FrameChannel.h"
+#include "platform/messaging/NameLookups.h"
+#include "platform/messaging/SendFailure.h"
 #include "platform/messaging/Sender.h"
 
 namespace harlune::messaging {
 
 using SendClock = std::chrono::steady_clock;
 
+inline constexpr auto kLookupLimit = std::chrono::seconds(10);
+inline constexpr auto kConnectRetry = std::chrono::seconds(1);
+inline constexpr auto kFrameStall = std::chrono::seconds(1);
+
 struct PendingSend {
   int32_t commandId = 0;
   Group parameter;  // the local copy, credentials included
   CompletionHandler onComplete;
-  std::vector<uint8_t> bytes;  // the encoded request while it may still have to be written
+  std::vector<uint8_t> bytes;  // the encoded request, kept in case it has to be written again
   SendClock::time_point deadline;
+  SendClock::duration timeout{};
   bool resendable = false;  // written to a reused connection that has not answered since
+  bool written = false;     // handed to the current connection
+  // Where it was written: the connection's received bytes then, its place in the stream, when.
+  uint64_t receivedAtWrite = 0;
+  uint64_t streamStart = 0;
+  uint64_t streamEnd = 0;
+  SendClock::time_point writtenAt;
 };
 
 // The completion of a send: its local "Parameter" group and, when given, the answer's "Result".
-Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result);
+Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result, std::string failure = {});
 
 // Hands a completion to the caller's executor, or runs it here when there is none.
 class CompletionDelivery {
@@ -46,38 +74,53 @@ class PeerChannel;
 class SenderPeer {
  public:
   SenderPeer(asio::io_context& io, const SenderOptions& options, const CompletionDelivery& deliver,
-             std::string host, std::string port);
+             NameLookups& lookups, std::string host, std::string port);
   SenderPeer(const SenderPeer&) = delete;
   SenderPeer& operator=(const SenderPeer&) = delete;
 
   void Submit(uint64_t requestId, std::unique_ptr<PendingSend> send);
+  // Completes every send whose request has not been written as not sent, and gives up the
+  // lookup or connection attempt they waited for.
+  void CancelUnwritten();
   // Closes the connection and completes every pending send as undeliverable.
   void Shutdown();
 
   // Called by the connection.
   void OnAnswer(PeerChannel& channel, Frame frame);
-  void OnLost(PeerChannel& channel, ChannelEnd end);
+  void OnLost(PeerChannel& channel, SendFailure failure, bool mayResend);
 
  private:
-  enum class State { Idle, Connecting, Connected };
+  enum class State { Idle, Resolving, Connecting, Connected };
 
   void Connect();
-  void ConnectFailed();
+  void Resolved(NameLookups::Endpoints endpoints);
+  void StartConnecting();
+  void ConnectFailed(SendFailure failure);
   void Connected(asio::ip::tcp::socket socket);
+  void GiveUpAttempt();
   void WriteRequest(PendingSend& send);
   void ArmDeadlineTimer(SendClock::time_point when);
-  void FailAll();
-  void FailAllBut(const std::vector<uint64_t>& kept);
-  void Complete(uint64_t requestId, SendStatus status, Group* result);
+  void DeadlinesPassed();
+  bool IsDead(const PendingSend& timedOut) const;
+  bool IsStalled() const;
+  void EndDeadConnection();
+  SendFailure WaitingFailure() const;
+  void FailAll(SendStatus status, SendFailure failure);
+  void FailAllBut(const std::vector<uint64_t>& kept, SendStatus status, SendFailure failure);
+  void Complete(uint64_t requestId, SendStatus status, Group* result, SendFailure failure);
 
   asio::io_context& io_;
   const SenderOptions& options_;
   const CompletionDelivery& deliver_;
+  NameLookups& lookups_;
   const std::string host_;
   const std::string port_;
-  asio::ip::tcp::resolver resolver_;
   State state_ = State::Idle;
-  uint64_t attempt_ = 0;  // a connection attempt whose number is not this one is stale
+  uint64_t attempt_ = 0;  // a lookup or connection attempt whose number is not this one is stale
+  uint64_t lookup_ = 0;   // the lookup under way while Resolving
+  asio::steady_timer lookupTimer_;
+  NameLookups::Endpoints endpoints_;  // of the last lookup, for a fresh attempt
+  SendClock::time_point connectStarted_;
   std::shared_ptr<asio::ip::tcp::socket> connecting_;
   std::shared_ptr<PeerChannel> channel_;
   std::unordered_map<uint64_t, std::unique_ptr<PendingSend>> pending_;

@@ -1,9 +1,11 @@
 // Closing while a mail run hangs on a server that never greets: the run is stopped at once, its
-// transfer aborted, its rows kept, and the database interface outlives it.
+// transfer aborted, its rows kept, and the database interface outlives it. Closing while a job's
+// command still waits for its connection: given up at once, and nothing stored for it.
 
 #include <gtest/gtest.h>
 
 #include "tests/core/CoreFixture.h"
+#include "tests/fixtures/FullBacklogPort.h"
 #include "tests/fixtures/SmtpServerProcess.h"
 
 namespace harlune::testing {
@@ -50,6 +52,30 @@ TEST_F(ClosingTest, ClosingStopsAStuckMailRunAndKeepsItsRow) {
   core_->tmrRefreshJobsTimer();
   EXPECT_FALSE(core_->NotificationRunUnderway()) << "no mail run starts while closing";
   EXPECT_EQ(Single("SELECT COUNT(*) FROM HLNotifications"), "1") << "the unsent row stays for the next start";
+}
+
+TEST_F(ClosingTest, ACommandStillWaitingForItsConnectionHoldsNothingUp) {
+  FullBacklogPort agentPort;  // the connection attempt gets no answer, as to a PC that is gone
+  Seed([](model::TDBInterface& db) {
+    AddUserAndAgent(db);
+    model::THLJob job;
+    job.Name = "heartbeat";
+    job.JobType = 13;
+    job.Agent = kConsolePC;
+    job.Selected = true;
+    db.AddJob(job);
+  });
+  core::TAdminCoreOptions options = Options();
+  options.AgentPort = agentPort.Port();
+  core_ = std::make_unique<core::TAdminCore>(prompts_, view_, options);
+  core_->FormActivate();
+  ASSERT_TRUE(ProcessUntil([this] { return CachedJob("heartbeat").Running == 1; }));
+  const auto start = std::chrono::steady_clock::now();
+  core_->Close();
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }, std::chrono::seconds(30)));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5))
+      << "the job's time-out is a minute; its request was never written";
+  EXPECT_EQ(Single("SELECT COUNT(*) FROM HLResults"), "0") << "an agent never asked has not failed";
 }
 
 }  // namespace

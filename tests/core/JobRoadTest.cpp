@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -21,8 +22,11 @@
 namespace harlune::testing {
 namespace {
 
+std::atomic<int> slowChecksStarted = 0;
+
 // A check that answers only after the console's one-second time-out.
 void SlowCheck(agent::AgentContext&, messaging::CommandMessage& message) {
+  ++slowChecksStarted;
   std::this_thread::sleep_for(std::chrono::milliseconds(2500));
   message.document.SetInt(protocol::kResultGroup, protocol::key::FolderSize, 1);
   message.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0);
@@ -338,8 +342,11 @@ TEST_F(JobRoadTest, TheRunTimerComesBackAfterAPassAndATickSendsNothingWhileClosi
 TEST_F(JobRoadTest, ClosingWaitsForAJobThatIsOutThenCloses) {
   StartAgent(kSlowChecks);
   StartWithJobs({NewJob("slow folder", 4)});
+  const int started = slowChecksStarted;
   core_->RunDueJobs();
   ASSERT_TRUE(ProcessUntil([this] { return CachedJob("slow folder").Running == 1; }));
+  // Out with the agent: a command still waiting for its connection would be given up.
+  ASSERT_TRUE(ProcessUntil([&] { return slowChecksStarted > started; }));
   EXPECT_FALSE(core_->FormCloseQuery());
   EXPECT_EQ(LogCount("Shutting down, waiting for threads to finish..."), 1);
   ASSERT_TRUE(ProcessUntil([this] { return LogCount("waiting for Job \"slow folder\" to return from Agent") == 1; }));

@@ -142,31 +142,36 @@ TEST_F(SendReceive, DeploymentCredentialsNeverReachThePeerButComeBackLocally) {
 
 TEST_F(SendReceive, TimeOutCompletesOnceAndTheLateAnswerIsDropped) {
   auto gate = std::make_shared<Gate>();
-  auto lateAnswerWritten = std::make_shared<std::promise<void>>();
-  Handle(4, [gate, lateAnswerWritten](CommandMessage& m) {
+  auto answersWritten = std::make_shared<std::latch>(2);
+  Handle(4, [gate, answersWritten](CommandMessage& m) {
     gate->Wait();
     m.document.SetInt(kResult, key::FolderSize, 1);
-    m.afterAnswer = [lateAnswerWritten] { lateAnswerWritten->set_value(); };
+    m.afterAnswer = [answersWritten] { answersWritten->count_down(); };
   });
   Handle(13, [](CommandMessage& m) { m.document.SetInt(kResult, key::AgentReplied, 0); });
   Start();
   {
     Sender sender(TestSenderOptions());
     Send(sender, Command(4), kShort);
+    Send(sender, Command(4));  // still owed with its longer time-out, so the connection stays
     ASSERT_TRUE(completions_.WaitFor(1));
     gate->Open();
-    lateAnswerWritten->get_future().wait();
+    answersWritten->wait();
+    ASSERT_TRUE(completions_.WaitFor(2));
     // On the same connection this answer comes after the late one.
     Send(sender, Command(13));
-    ASSERT_TRUE(completions_.WaitFor(2));
+    ASSERT_TRUE(completions_.WaitFor(3));
   }
   const auto all = completions_.Taken();
-  ASSERT_EQ(all.size(), 2u);
+  ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(all[0].status, SendStatus::TimedOut);
+  EXPECT_EQ(all[0].failure, "did not answer in time");
   EXPECT_EQ(all[0].document.ReadInt(kParameter, key::AgentId, -1), 7);
   EXPECT_FALSE(all[0].document.HasGroup(kResult));
   EXPECT_EQ(all[1].status, SendStatus::Answered);
-  EXPECT_EQ(all[1].commandId, 13);
+  EXPECT_EQ(all[1].commandId, 4);
+  EXPECT_EQ(all[2].status, SendStatus::Answered);
+  EXPECT_EQ(all[2].commandId, 13);
 }
 
 // A peer that accepts one connection, reads a little and closes it.
@@ -272,12 +277,16 @@ TEST_F(SendReceive, UndeliverableSendsCompleteExactlyOnce) {
     std::string host;
     std::string port;
     int32_t command;
+    const char* failure;
   };
   const std::vector<Case> cases = {
-      {"closed port", "127.0.0.1", ClosedPort(), 13},
-      {"unresolvable host", "no-such-host.invalid", "40130", 13},
-      {"peer closes the connection", "127.0.0.1", closingPeer.Port(), 13},
-      {"wrong profile", "127.0.0.1", port_, 13},
+      {"closed port", "127.0.0.1", ClosedPort(), 13, "could not be reached: connection refused"},
+      {"unresolvable host", "no-such-host.invalid", "40130", 13,
+       "could not be reached: the name could not be resolved"},
+      // It closes with the request's rest unread, so the connection ends with a reset.
+      {"peer closes the connection", "127.0.0.1", closingPeer.Port(), 13, "lost the connection before answering"},
+      {"wrong profile", "127.0.0.1", port_, 13,
+       "answered with something that is not an agent's answer: wrong profile"},
   };
   for (const Case& c : cases) {
     Completions done;
@@ -289,6 +298,7 @@ TEST_F(SendReceive, UndeliverableSendsCompleteExactlyOnce) {
     const auto all = done.Taken();
     ASSERT_EQ(all.size(), 1u) << c.name;
     EXPECT_EQ(all[0].status, SendStatus::Undeliverable) << c.name;
+    EXPECT_EQ(all[0].failure, c.failure) << c.name;
     EXPECT_EQ(all[0].document.ReadInt(kParameter, key::AgentId, -1), 7) << c.name;
     EXPECT_FALSE(all[0].document.HasGroup(kResult)) << c.name;
   }
@@ -300,6 +310,7 @@ TEST_F(SendReceive, UnknownCommandIsUndeliverable) {
   Send(sender, Command(77));
   ASSERT_TRUE(completions_.WaitFor(1));
   EXPECT_EQ(completions_.Taken().at(0).status, SendStatus::Undeliverable);
+  EXPECT_EQ(completions_.Taken().at(0).failure, "does not know the command");
   EXPECT_TRUE(log_.WaitForLine("unknown command id"));
 }
 
