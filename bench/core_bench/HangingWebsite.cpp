@@ -23,6 +23,7 @@
 #include "tests/checks/TinyHttpServer.h"
 #include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/WaitForEvents.h"
 
 extern char** environ;
 
@@ -117,7 +118,7 @@ TSend SendWebsiteJob(core::TAdminCore& core, testing::RecordingView& view) {
   core.RunDueJobs();
   TSend send;
   while (Clock::now() - start < kLongestWait) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
     if (redrawn && core.Database().JobList.GetItem(0).Running == 0) {
       send.Handled = true;
       send.HandledMs = Ms(*redrawn - start);
@@ -133,7 +134,7 @@ TSend SendWebsiteJob(core::TAdminCore& core, testing::RecordingView& view) {
 void Close(core::TAdminCore& core) {
   core.Close();
   while (!core.CloseCompleted())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
 }
 
 }  // namespace
@@ -171,7 +172,7 @@ void HangingWebsite(const std::string& agentPort, int rounds) {
     TBareFetch bare(url, agent::kWebsiteTimeout);
     const TSend send = SendWebsiteJob(*core, view);
     std::optional<double> floorMs;
-    while (!(floorMs = bare.TookMs())) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (!(floorMs = bare.TookMs())) harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
     std::printf("  round %d: send to %s %8.0f ms   floor %8.0f ms\n", round + 1,
                 !send.Handled  ? "(nothing handled within 100 s)"
                 : send.Stored ? "stored result"

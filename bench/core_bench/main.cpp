@@ -30,6 +30,7 @@
 #include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
 #include "tests/fixtures/TempFolder.h"
+#include "tests/fixtures/WaitForEvents.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ std::vector<double> RoundTripBatch(core::TAdminCore& core, testing::RecordingVie
   core.RunDueJobs();
   const auto deadline = start + std::chrono::seconds(120);
   while (stored.size() < static_cast<std::size_t>(kRoundTripJobs) && Clock::now() < deadline) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
   }
   const auto end = Clock::now();
   view.OnJobRow = nullptr;
@@ -192,7 +193,7 @@ void RoundTrip(const std::string& agentPort) {
   table.Print();
   core.Close();
   while (!core.CloseCompleted()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
   }
 }
 

@@ -36,6 +36,7 @@
 #include "console/core/LogList.h"
 #include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/WaitForEvents.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ class TConsoleRun {
 
   template <typename Until>
   void RunUntil(Until until) {
-    while (!until()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    while (!until()) harlune::testing::WaitForEvents(std::chrono::milliseconds(50));
   }
   void RunFor(Clock::duration d) {
     const Clock::time_point end = Clock::now() + d;

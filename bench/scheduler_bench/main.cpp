@@ -38,6 +38,7 @@
 #include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
 #include "tests/fixtures/TempFolder.h"
+#include "tests/fixtures/WaitForEvents.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ void RunPhase(const TPhase& phase, int agents, const std::string& agentPort, boo
   long rssMax = rssLoaded;
   const Clock::time_point end = start + std::chrono::minutes(phase.Minutes);
   while (Clock::now() < end) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(50));
     if (rssAfterFirstMinute == 0 && Clock::now() - start >= std::chrono::minutes(1)) rssAfterFirstMinute = ResidentKb();
     rssMax = std::max(rssMax, ResidentKb());
   }
@@ -196,7 +197,7 @@ void RunPhase(const TPhase& phase, int agents, const std::string& agentPort, boo
   std::fflush(stdout);
   core.Close();
   while (!core.CloseCompleted())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
   core.ReplaceDatabase(nullptr);  // the file is free for the count
   const std::size_t stored = bench::RawClient(file).FetchAll("SELECT Id FROM HLResults");
   std::printf("  result rows stored (the answers that held a value): %zu, %.1f %% of the bound\n\n", stored,

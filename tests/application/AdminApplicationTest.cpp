@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/ui/AdminApplication.h"
+#include "tests/fixtures/WaitForEvents.h"
 
 namespace harlune::testing {
 namespace {
@@ -50,7 +51,7 @@ class AdminApplicationTest : public ::testing::Test {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (!condition()) {
       if (std::chrono::steady_clock::now() >= deadline) return false;
-      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+      harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
     }
     return true;
   }

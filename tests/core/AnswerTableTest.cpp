@@ -349,7 +349,12 @@ TEST_F(AnswerTableTest, TheTextsAnAgentReportsAreShownAndLoggedAsOneEscapedLineC
   for (const Agent& agent : agents) core_->QueueAgentAction(AgentId(agent.Address), protocol::action::GetVersion);
   core_->SendQueuedActions();
   ASSERT_TRUE(ProcessUntil([this] { return !core_->ActionPassUnderway() && core_->ActionsAwaitingAnswer() == 0; }));
-  ASSERT_TRUE(ProcessUntil([this] { return LogCount("Agent 127.0.0.99 did not answer") == 1; }));
+  // A completion clears the awaiting mark before its posted reply is handled: wait for the lines.
+  ASSERT_TRUE(ProcessUntil([&] {
+    for (std::size_t i = 0; i < cases.size(); ++i)
+      if (LinesAbout(agents[i].Address).empty()) return false;
+    return LogCount("Agent 127.0.0.99 did not answer") == 1;
+  }));
 
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const std::string& address = agents[i].Address;

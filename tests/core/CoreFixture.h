@@ -22,6 +22,7 @@
 #include "tests/agent/AgentTestSupport.h"
 #include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/WaitForEvents.h"
 
 namespace harlune::testing {
 
@@ -35,7 +36,7 @@ inline bool ProcessUntil(const std::function<bool()>& condition,
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    harlune::testing::WaitForEvents(std::chrono::milliseconds(20));
   }
   return true;
 }
