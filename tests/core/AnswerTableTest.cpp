@@ -89,20 +89,7 @@ class AnswerTableTest : public CoreFixture {
         agent.KnownAs = seeded.Address;
         db.AddAgent(agent);
       }
-      model::THLAdminCB settings;
-      for (model::THLJob& job : jobs) {
-        job.NextRunTime = now_ + 60 * kMinute;
-        job.RunEveryDurationType = 0;
-        job.RunEveryXMinutes = 5;
-        db.AddJob(job);
-        db.LoadJobs();
-        job.Id = db.GetJobIdByName(job.Name);
-        db.UpdateJob(job);
-        model::THLAlarmRule alarmRule;
-        core::FillDefaultAlarmRule(job.JobType, job.Id, settings, alarmRule);
-        rule(alarmRule);
-        db.AddAlarmRule(alarmRule);
-      }
+      AddJobsWithRules(db, jobs, now_, rule);
     });
     core::TAdminCoreOptions options = Options();
     options.AgentPort = peer_->Port();

@@ -17,6 +17,7 @@
 
 #include "agent/HarluneAgentDaemon.h"
 #include "console/core/AdminCore.h"
+#include "console/core/DefaultAlarmRule.h"
 #include "console/model/DBInterface.h"
 #include "console/model/PasswordHash.h"
 #include "tests/agent/AgentTestSupport.h"
@@ -77,6 +78,26 @@ class CoreFixture : public ::testing::Test {
     agent.AgentName = kConsolePC;
     agent.KnownAs = kConsolePC;
     db.AddAgent(agent);
+  }
+
+  // Adds the jobs, each run every five minutes with its next run an hour from `now` (a new row
+  // would be due at once) and with its default alarm rule adjusted by `rule`.
+  static void AddJobsWithRules(model::TDBInterface& db, std::vector<model::THLJob>& jobs, model::TDateTime now,
+                               const std::function<void(model::THLAlarmRule&)>& rule) {
+    model::THLAdminCB settings;
+    for (model::THLJob& job : jobs) {
+      job.NextRunTime = now + 60 * kMinute;
+      job.RunEveryDurationType = 0;
+      job.RunEveryXMinutes = 5;
+      db.AddJob(job);
+      db.LoadJobs();
+      job.Id = db.GetJobIdByName(job.Name);
+      db.UpdateJob(job);
+      model::THLAlarmRule alarmRule;
+      core::FillDefaultAlarmRule(job.JobType, job.Id, settings, alarmRule);
+      rule(alarmRule);
+      db.AddAlarmRule(alarmRule);
+    }
   }
 
   void StartAgent(std::span<const agent::AgentCommand> checks = agent::CheckCommands()) {

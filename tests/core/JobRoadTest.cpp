@@ -48,20 +48,7 @@ class JobRoadTest : public CoreFixture {
                      const std::function<void(model::THLAlarmRule&)>& rule = [](model::THLAlarmRule&) {}) {
     Seed([&](model::TDBInterface& db) {
       AddUserAndAgent(db);
-      model::THLAdminCB settings;
-      for (model::THLJob& job : jobs) {
-        job.NextRunTime = now_ + 60 * kMinute;
-        job.RunEveryDurationType = 0;
-        job.RunEveryXMinutes = 5;
-        db.AddJob(job);
-        db.LoadJobs();
-        job.Id = db.GetJobIdByName(job.Name);
-        db.UpdateJob(job);  // a new row is due at once; this one an hour from now
-        model::THLAlarmRule alarmRule;
-        core::FillDefaultAlarmRule(job.JobType, job.Id, settings, alarmRule);
-        rule(alarmRule);
-        db.AddAlarmRule(alarmRule);
-      }
+      AddJobsWithRules(db, jobs, now_, rule);
     });
     StartCore();
     ASSERT_EQ(Db().JobList.Count(), static_cast<int32_t>(jobs.size()));
