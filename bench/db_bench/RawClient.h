@@ -93,6 +93,17 @@ class RawClient {
     return plan;
   }
 
+  // One numeric item of the database's information (isc_info_current_memory, isc_info_num_buffers,
+  // isc_info_allocation, ...).
+  std::int64_t DatabaseInfo(char item) {
+    const char items[] = {item, isc_info_end};
+    char buffer[64] = {};
+    Check(isc_database_info(status_, &db_, sizeof items, items, sizeof buffer, buffer));
+    if (buffer[0] != item) throw std::runtime_error("The database did not report item " + std::to_string(item));
+    const short length = static_cast<short>(isc_vax_integer(buffer + 1, 2));
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length);
+  }
+
  private:
   // Zeroed, aligned room for a descriptor of `columns` columns.
   static std::vector<std::int64_t> Descriptor(short columns) {

@@ -1,0 +1,28 @@
+#pragma once
+// Where a process's memory is: its resident set split by what backs it, the C library's heap,
+// and the embedded database engine's own count of what it holds for one database.
+
+#include <cstdint>
+#include <string>
+
+namespace harlune::bench {
+
+struct TResidentSplit {
+  long TotalKb = 0;
+  long AnonymousKb = 0;    // heap arenas, thread stacks, the engine's own mappings
+  long EngineFilesKb = 0;  // the engine's shared lock and event tables (files in its lock folder)
+  long OtherFilesKb = 0;   // the program and its libraries
+};
+
+// From /proc/self/smaps; lockFolder is the folder whose mapped files count as the engine's.
+TResidentSplit ReadResidentSplit(const std::string& lockFolder);
+
+struct THeapFigures {
+  std::size_t InUseBytes = 0;   // allocated and not yet freed, arenas and mapped blocks
+  std::size_t FreeBytes = 0;    // held by the arenas for later allocations
+  std::size_t ArenaBytes = 0;   // every arena's size
+};
+
+THeapFigures ReadHeapFigures();
+
+}  // namespace harlune::bench

@@ -1,0 +1,347 @@
+// The console's memory under a long load: the master console core with its real pacing sends 300
+// jobs of every type an agent answers to 5 agent daemons (the agent's own command table, on
+// addresses of their own on loopback, in a child process on CPUs of their own), stores their
+// answers in the embedded database and draws the selected job's charts through the chart loader,
+// as the window does. The jobs run every few seconds, so a few minutes give as many answers as
+// an hour or more of jobs at their usual intervals; the figures are counted per answer stored.
+//
+// Per phase it prints, at intervals of answers, the resident set split by what backs it, the C
+// library's heap, the engine's own memory for the database and its page buffers, and at the end
+// the slope of each over the last share of the answers, as KB per 10,000 answers and as MB an
+// hour of the reference load (300 jobs on 5 agents, 36,034 answers in 35 minutes).
+//
+//   memory_bench [--long] [--answers N] [--interval SECONDS] [--forced] [BUFFERS ...]
+//
+// BUFFERS are the page buffers of the phases' databases (gfix -buffers; 0 leaves the engine's
+// default); by default two phases, 0 and 256. --answers sets the answers of each phase (default
+// 15,000); --long makes it 123,600, two hours of the reference load, and the slope is then that
+// of its last hour. The bench's databases use buffered writes (gfix -write async) so the disk's
+// commit rate bounds nothing; --forced keeps the forced writes of a new database.
+
+#include <QCoreApplication>
+#include <QEventLoop>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "agent/HarluneAgentDaemon.h"
+#include "bench/BenchSupport.h"
+#include "bench/common/ChildProcess.h"
+#include "bench/common/CpuPinning.h"
+#include "bench/db_bench/RawClient.h"
+#include "bench/memory_bench/AllTypeJobs.h"
+#include "bench/memory_bench/MemoryFigures.h"
+#include "console/core/AdminCore.h"
+#include "console/core/ResultChartLoader.h"
+#include "tests/checks/TinyHttpServer.h"
+#include "tests/fixtures/AdminCoreDoubles.h"
+#include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/TempFolder.h"
+
+namespace {
+
+using namespace harlune;
+using bench::Clock;
+
+constexpr int kAgents = 5;
+constexpr int kJobs = 300;
+// The reference load: 300 jobs on 5 agents gave 36,034 answers in 35 minutes.
+constexpr double kReferenceAnswersPerHour = 36034.0 / 35.0 * 60.0;
+constexpr int kLongAnswers = 123'600;  // two hours of the reference load
+constexpr int kDefaultAnswers = 15'000;
+constexpr int kPrintedRows = 12;
+constexpr auto kSampleEvery = std::chrono::seconds(2);
+constexpr double kSlopeShare = 0.5;  // the last half of the answers: the last hour of a long run
+
+std::string AgentAddress(int index) { return "127.0.0." + std::to_string(index + 1); }
+
+struct TOptions {
+  int Answers = kDefaultAnswers;
+  int IntervalSeconds = 4;
+  bool Forced = false;
+  std::vector<int> Buffers;
+};
+
+// What the window does with answers, without widgets: counts the stored results by type and
+// draws the selected job's charts through the chart loader on every answer of that job.
+class TChartingView : public testing::RecordingView {
+ public:
+  std::array<int, 17> StoredByType{};
+  int Stored = 0;
+  int Drawings = 0;
+  std::string ChartFailure;  // the chart loader's last failure
+  core::TAdminCore* Core = nullptr;
+
+  void AddJobsToListView(const model::THLJob&) override {}
+  void ResultStored(const model::THLResult& result) override {
+    ++Stored;
+    if (result.JobType >= 0 && result.JobType < static_cast<int32_t>(StoredByType.size()))
+      ++StoredByType[static_cast<std::size_t>(result.JobType)];
+    Loader().ResultStored(result);
+  }
+  void SelectJob(int32_t jobId) override { DrawResultsGraphs(jobId); }
+  void DrawResultsGraphs(int32_t jobId) override {
+    std::optional<core::TChartRequest> request = Core->ChartRequestFor(jobId);
+    if (!request) return;
+    request->Today = std::floor(model::Now());
+    request->PlotWidth = 800;
+    Loader().Request(std::move(*request));
+  }
+  void EndCharts() { ChartLoader.reset(); }
+
+ private:
+  core::TResultChartLoader& Loader() {
+    if (!ChartLoader) {
+      ChartLoader = std::make_unique<core::TResultChartLoader>(
+          [] {
+            auto db = std::make_unique<model::TDBInterface>("HarluneAdmin");
+            db->Connect();
+            return db;
+          },
+          [this](const core::TChartRequest&, const core::TGraphPlan&) { ++Drawings; },
+          [this](const std::string& message) { ChartFailure = message; });
+    }
+    return *ChartLoader;
+  }
+  std::unique_ptr<core::TResultChartLoader> ChartLoader;
+};
+
+struct TSample {
+  double Seconds = 0;
+  int Answers = 0;
+  bench::TResidentSplit Resident;
+  bench::THeapFigures Heap;
+  int64_t EngineBytes = 0;  // the engine's own count for the database
+  int64_t DatabasePages = 0;
+  int LogLines = 0;
+};
+
+double Mb(double kb) { return kb / 1024.0; }
+
+// Least-squares slope of value over answers, of the samples from the first with at least `from`
+// answers on; KB per answer.
+double SlopePerAnswer(const std::vector<TSample>& samples, int from, double (*value)(const TSample&)) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, sxy = 0;
+  for (const TSample& s : samples) {
+    if (s.Answers < from) continue;
+    const double x = s.Answers, y = value(s);
+    n += 1;
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+  }
+  const double d = n * sxx - sx * sx;
+  return n < 2 || d == 0 ? 0 : (n * sxy - sx * sy) / d;
+}
+
+double RssKb(const TSample& s) { return static_cast<double>(s.Resident.TotalKb); }
+double AnonymousKb(const TSample& s) { return static_cast<double>(s.Resident.AnonymousKb); }
+double HeapInUseKb(const TSample& s) { return static_cast<double>(s.Heap.InUseBytes) / 1024.0; }
+double HeapArenaKb(const TSample& s) { return static_cast<double>(s.Heap.ArenaBytes) / 1024.0; }
+double EngineKb(const TSample& s) { return static_cast<double>(s.EngineBytes) / 1024.0; }
+double RssBesideEngineKb(const TSample& s) { return RssKb(s) - EngineKb(s); }
+
+void PrintSample(const TSample& s, int64_t pageSize) {
+  std::printf("  %6.0f s %7d  %6.1f  %6.1f  %5.1f  %6.1f   %6.1f  %6.1f  %6.1f    %6.1f  %6lld  %4d\n", s.Seconds,
+              s.Answers, Mb(static_cast<double>(s.Resident.TotalKb)), Mb(static_cast<double>(s.Resident.AnonymousKb)),
+              Mb(static_cast<double>(s.Resident.EngineFilesKb)), Mb(static_cast<double>(s.Resident.OtherFilesKb)),
+              Mb(HeapInUseKb(s)), Mb(static_cast<double>(s.Heap.FreeBytes) / 1024.0), Mb(HeapArenaKb(s)),
+              Mb(EngineKb(s)), static_cast<long long>(s.DatabasePages * pageSize / 1024 / 1024), s.LogLines);
+}
+
+void PrintSlope(const char* what, const std::vector<TSample>& samples, int from, double (*value)(const TSample&)) {
+  const double perAnswer = SlopePerAnswer(samples, from, value);
+  std::printf("  %-34s %+8.1f KB per 10,000 answers  %+7.2f MB an hour of the reference load\n", what,
+              perAnswer * 10000.0, perAnswer * kReferenceAnswersPerHour / 1024.0);
+}
+
+void RunPhase(const TOptions& options, int buffers, const std::string& agentPort, const bench::TJobTargets& targets) {
+  testing::ConsoleDatabase console;
+  int32_t chartJobId = -1;
+  {
+    auto db = console.NewDatabaseWithAdmin();
+    for (const std::string& name : targets.Agents) {
+      model::THLAgent agent;
+      agent.AgentName = name;
+      db->AddAgent(agent);
+    }
+    const int32_t firstJob = bench::AddAllTypeJobs(*db, targets, kJobs, options.IntervalSeconds);
+    chartJobId = firstJob + 4;  // the first disk space job, as a selected job with charts
+  }
+  const std::string file = console.Folder().Location() + "HARLUNE.FDB";
+  if (!options.Forced && std::system(("gfix -write async " + file + " >/dev/null 2>&1").c_str()) != 0)
+    throw std::runtime_error("gfix -write async failed");
+  if (buffers > 0 && std::system(("gfix -buffers " + std::to_string(buffers) + " " + file + " >/dev/null 2>&1").c_str()) != 0)
+    throw std::runtime_error("gfix -buffers failed");
+  const char* lockFolder = std::getenv("FIREBIRD_LOCK");
+
+  testing::ScriptedPrompts prompts;
+  TChartingView view;
+  core::TAdminCoreOptions coreOptions;
+  coreOptions.ThisComputerName = "BENCHPC";
+  coreOptions.ListenerAddress = "127.0.0.1";
+  coreOptions.ListenerPort = "0";
+  coreOptions.AgentPort = agentPort;  // the console's real pacing stays
+  core::TAdminCore core(prompts, view, coreOptions);
+  view.Core = &core;
+  bench::RawClient engine(file);  // for the engine's own figures; shares the console's engine
+  const int64_t pageSize = engine.DatabaseInfo(isc_info_page_size);
+  const int64_t pageBuffers = engine.DatabaseInfo(isc_info_num_buffers);
+
+  std::vector<TSample> samples;
+  const Clock::time_point start = Clock::now();
+  auto sample = [&] {
+    TSample s;
+    s.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    s.Answers = view.Stored;
+    s.Resident = bench::ReadResidentSplit(lockFolder != nullptr ? lockFolder : "");
+    s.Heap = bench::ReadHeapFigures();
+    s.EngineBytes = engine.DatabaseInfo(isc_info_current_memory);
+    s.DatabasePages = engine.DatabaseInfo(isc_info_allocation);
+    s.LogLines = core.LogList().Count();
+    samples.push_back(s);
+    return s;
+  };
+  std::printf("%d jobs of %zu types on %d agents, every %d s, %s writes, %lld page buffers of %lld bytes%s\n", kJobs,
+              bench::AnsweredJobTypes().size(), kAgents, options.IntervalSeconds, options.Forced ? "forced" : "buffered",
+              static_cast<long long>(pageBuffers), static_cast<long long>(pageSize),
+              buffers > 0 ? " (gfix -buffers)" : " (the engine's default)");
+  std::printf("  %8s %7s  %6s  %6s  %5s  %6s   %6s  %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "anon",
+              "locks", "files", "heap", "free", "arenas", "engine", "db", "log");
+  std::printf("  %8s %7s  %6s  %6s  %5s  %6s   %6s  %6s  %6s    %6s  %6s  %4s\n", "", "stored", "MB", "MB", "MB",
+              "MB", "in use", "MB", "MB", "MB", "MB", "rows");
+  const TSample before = sample();
+  PrintSample(before, pageSize);
+  core.FormActivate();  // the master: loads the jobs, sends what is due, runs the run timer
+  core.SelectJob(chartJobId);
+
+  int nextPrint = options.Answers / kPrintedRows;
+  Clock::time_point nextSample = Clock::now() + kSampleEvery;
+  while (view.Stored < options.Answers) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+    if (!view.ChartFailure.empty()) throw std::runtime_error("the chart loader failed: " + view.ChartFailure);
+    if (Clock::now() < nextSample) continue;
+    nextSample += kSampleEvery;
+    const TSample s = sample();
+    if (s.Answers >= nextPrint) {
+      PrintSample(s, pageSize);
+      nextPrint += options.Answers / kPrintedRows;
+    }
+    std::fflush(stdout);
+  }
+  const TSample end = sample();
+  const double seconds = end.Seconds;
+  const int from = static_cast<int>(options.Answers * (1.0 - kSlopeShare));
+  std::printf("  slopes over the last %.0f %% of the answers (from answer %d on, %zu samples):\n", kSlopeShare * 100,
+              from, samples.size());
+  PrintSlope("resident set", samples, from, RssKb);
+  PrintSlope("anonymous (heap, stacks, engine)", samples, from, AnonymousKb);
+  PrintSlope("heap in use", samples, from, HeapInUseKb);
+  PrintSlope("heap arenas", samples, from, HeapArenaKb);
+  PrintSlope("engine's memory for the database", samples, from, EngineKb);
+  PrintSlope("resident set beside the engine's", samples, from, RssBesideEngineKb);
+  std::printf("  answers per second %.1f (%.1f hours of the reference load); chart drawings %d; log rows %d\n",
+              end.Answers / seconds, end.Answers / kReferenceAnswersPerHour, view.Drawings, end.LogLines);
+  std::printf("  stored by type:");
+  for (int32_t type : bench::AnsweredJobTypes())
+    std::printf(" %d:%d", type, view.StoredByType[static_cast<std::size_t>(type)]);
+  std::printf("\n");
+  std::fflush(stdout);
+
+  core.Close();
+  while (!core.CloseCompleted())
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+  view.EndCharts();
+  core.ReplaceDatabase(nullptr);
+  const std::size_t rows = engine.FetchAll("SELECT Id FROM HLResults");
+  std::printf("  result rows stored: %zu\n\n", rows);
+  std::fflush(stdout);
+}
+
+TOptions ParseOptions(int argc, char** argv) {
+  TOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--long") {
+      options.Answers = kLongAnswers;
+    } else if (arg == "--answers" && i + 1 < argc) {
+      options.Answers = std::stoi(argv[++i]);
+    } else if (arg == "--interval" && i + 1 < argc) {
+      options.IntervalSeconds = std::stoi(argv[++i]);
+    } else if (arg == "--forced") {
+      options.Forced = true;
+    } else {
+      options.Buffers.push_back(std::stoi(arg));
+    }
+  }
+  if (options.Buffers.empty()) options.Buffers = {0, 256};
+  if (options.Answers < kPrintedRows || options.IntervalSeconds < 1) throw std::runtime_error("bad arguments");
+  return options;
+}
+
+int Run(int argc, char** argv) {
+  const TOptions options = ParseOptions(argc, argv);
+  // The checks' targets, made before the agents' process is forked.
+  testing::TempFolder targetFolder;
+  bench::TJobTargets targets;
+  for (int a = 0; a < kAgents; ++a) targets.Agents.push_back(AgentAddress(a));
+  targets.PresentFile = (targetFolder / "present.txt").string();
+  targets.MissingFile = (targetFolder / "missing.txt").string();
+  targets.Folder = (targetFolder / "tree").string();
+  std::filesystem::create_directory(targets.Folder);
+  for (int i = 0; i < 20; ++i) std::ofstream(targets.Folder + "/" + std::to_string(i)) << std::string(1000, 'x');
+  std::ofstream(targets.PresentFile) << std::string(100000, 'x');
+  targets.Process = "memory_bench";
+
+  const bench::TCpuPlan cpus = bench::PlanCpus();
+  testing::TempFolder agentFolder;
+  std::vector<std::unique_ptr<agent::THarluneAgentDaemon>> daemons;
+  std::unique_ptr<testing::TinyHttpServer> web;
+  const bench::TChildProcess agentProcess(
+      cpus.Server,
+      [&] {
+        setenv("STATE_DIRECTORY", agentFolder.path().c_str(), 1);
+        web = std::make_unique<testing::TinyHttpServer>();
+        std::string port = "0";
+        for (int a = 0; a < kAgents; ++a) {
+          daemons.push_back(std::make_unique<agent::THarluneAgentDaemon>(AgentAddress(a), port));
+          if (!daemons.back()->DataModuleStart()) throw std::runtime_error("agent " + AgentAddress(a) + " did not start");
+          port = std::to_string(daemons.front()->ListeningPort());
+        }
+        return port + " " + web->Url("/200");
+      },
+      [&] {
+        for (auto& daemon : daemons) daemon->DataModuleStop();
+        web.reset();
+      });
+  std::istringstream ready(agentProcess.ReadyLine());
+  std::string agentPort;
+  ready >> agentPort >> targets.Website;
+  bench::PinCurrentThread(cpus.Client);
+  std::printf("console (with the embedded engine) on %s, %d agent daemons on %s, port %s, web server %s\n\n",
+              bench::DescribeCpus(cpus.Client).c_str(), kAgents, bench::DescribeCpus(cpus.Server).c_str(),
+              agentPort.c_str(), targets.Website.c_str());
+  std::fflush(stdout);
+
+  QCoreApplication app(argc, argv);
+  for (int buffers : options.Buffers) RunPhase(options, buffers, agentPort, targets);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return harlune::bench::RunReportingFailure("memory_bench", [&] { return Run(argc, argv); });
+}
