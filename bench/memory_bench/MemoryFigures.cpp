@@ -9,12 +9,21 @@ namespace harlune::bench {
 
 namespace {
 
+constexpr std::size_t kPageCacheHeaderRoom = 1024 * 1024;
+
 bool IsMappingLine(const std::string& line) {
   // "address perms offset dev inode [path]": the address range is the only field with a '-'
   // before the first blank.
   const auto blank = line.find(' ');
   const auto dash = line.find('-');
   return blank != std::string::npos && dash != std::string::npos && dash < blank;
+}
+
+std::size_t MappingBytes(const std::string& line) {
+  const std::size_t dash = line.find('-');
+  const std::size_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
+  const std::size_t end = std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16);
+  return end - begin;
 }
 
 std::string MappingPath(const std::string& line) {
@@ -27,15 +36,18 @@ std::string MappingPath(const std::string& line) {
 
 }  // namespace
 
-TResidentSplit ReadResidentSplit(const std::string& lockFolder) {
+TResidentSplit ReadResidentSplit(const std::string& lockFolder, std::size_t pageCacheBytes) {
   TResidentSplit split;
   std::ifstream smaps("/proc/self/smaps");
-  enum class TBacking { Anonymous, EngineFile, OtherFile } backing = TBacking::Anonymous;
+  enum class TBacking { PageCache, Anonymous, EngineFile, OtherFile } backing = TBacking::Anonymous;
   std::string line;
   while (std::getline(smaps, line)) {
     if (IsMappingLine(line)) {
       const std::string path = MappingPath(line);
-      if (path.empty() || path.front() == '[') {
+      const std::size_t bytes = MappingBytes(line);
+      if (path.empty() && bytes >= pageCacheBytes && bytes <= pageCacheBytes + kPageCacheHeaderRoom) {
+        backing = TBacking::PageCache;
+      } else if (path.empty() || path.front() == '[') {
         backing = TBacking::Anonymous;
       } else if (!lockFolder.empty() && path.rfind(lockFolder, 0) == 0) {
         backing = TBacking::EngineFile;
@@ -48,6 +60,7 @@ TResidentSplit ReadResidentSplit(const std::string& lockFolder) {
     const long kb = std::stol(line.substr(4));
     split.TotalKb += kb;
     switch (backing) {
+      case TBacking::PageCache: split.PageCacheKb += kb; break;
       case TBacking::Anonymous: split.AnonymousKb += kb; break;
       case TBacking::EngineFile: split.EngineFilesKb += kb; break;
       case TBacking::OtherFile: split.OtherFilesKb += kb; break;

@@ -147,18 +147,19 @@ double SlopePerAnswer(const std::vector<TSample>& samples, int from, double (*va
 }
 
 double RssKb(const TSample& s) { return static_cast<double>(s.Resident.TotalKb); }
+double PageCacheKb(const TSample& s) { return static_cast<double>(s.Resident.PageCacheKb); }
+double BesidePageCacheKb(const TSample& s) { return RssKb(s) - PageCacheKb(s); }
 double AnonymousKb(const TSample& s) { return static_cast<double>(s.Resident.AnonymousKb); }
 double HeapInUseKb(const TSample& s) { return static_cast<double>(s.Heap.InUseBytes) / 1024.0; }
 double HeapArenaKb(const TSample& s) { return static_cast<double>(s.Heap.ArenaBytes) / 1024.0; }
 double EngineKb(const TSample& s) { return static_cast<double>(s.EngineBytes) / 1024.0; }
-double RssBesideEngineKb(const TSample& s) { return RssKb(s) - EngineKb(s); }
 
 void PrintSample(const TSample& s, int64_t pageSize) {
-  std::printf("  %6.0f s %7d  %6.1f  %6.1f  %5.1f  %6.1f   %6.1f  %6.1f  %6.1f    %6.1f  %6lld  %4d\n", s.Seconds,
-              s.Answers, Mb(static_cast<double>(s.Resident.TotalKb)), Mb(static_cast<double>(s.Resident.AnonymousKb)),
+  std::printf("  %6.0f s %7d  %6.1f  %6.1f  %6.1f  %5.1f  %6.1f   %6.1f  %6.1f    %6.1f  %6.1f  %4d\n", s.Seconds,
+              s.Answers, Mb(RssKb(s)), Mb(PageCacheKb(s)), Mb(AnonymousKb(s)),
               Mb(static_cast<double>(s.Resident.EngineFilesKb)), Mb(static_cast<double>(s.Resident.OtherFilesKb)),
-              Mb(HeapInUseKb(s)), Mb(static_cast<double>(s.Heap.FreeBytes) / 1024.0), Mb(HeapArenaKb(s)),
-              Mb(EngineKb(s)), static_cast<long long>(s.DatabasePages * pageSize / 1024 / 1024), s.LogLines);
+              Mb(HeapInUseKb(s)), Mb(HeapArenaKb(s)), Mb(EngineKb(s)),
+              static_cast<double>(s.DatabasePages * pageSize) / 1024.0 / 1024.0, s.LogLines);
 }
 
 void PrintSlope(const char* what, const std::vector<TSample>& samples, int from, double (*value)(const TSample&)) {
@@ -201,12 +202,14 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   const int64_t pageBuffers = engine.DatabaseInfo(isc_info_num_buffers);
 
   std::vector<TSample> samples;
+  samples.reserve(static_cast<std::size_t>(options.Answers) / 10 + 1000);  // the bench's own heap stays put
   const Clock::time_point start = Clock::now();
   auto sample = [&] {
     TSample s;
     s.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     s.Answers = view.Stored;
-    s.Resident = bench::ReadResidentSplit(lockFolder != nullptr ? lockFolder : "");
+    s.Resident = bench::ReadResidentSplit(lockFolder != nullptr ? lockFolder : "",
+                                          static_cast<std::size_t>(pageBuffers * pageSize));
     s.Heap = bench::ReadHeapFigures();
     s.EngineBytes = engine.DatabaseInfo(isc_info_current_memory);
     s.DatabasePages = engine.DatabaseInfo(isc_info_allocation);
@@ -218,10 +221,10 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
               bench::AnsweredJobTypes().size(), kAgents, options.IntervalSeconds, options.Forced ? "forced" : "buffered",
               static_cast<long long>(pageBuffers), static_cast<long long>(pageSize),
               buffers > 0 ? " (gfix -buffers)" : " (the engine's default)");
-  std::printf("  %8s %7s  %6s  %6s  %5s  %6s   %6s  %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "anon",
-              "locks", "files", "heap", "free", "arenas", "engine", "db", "log");
-  std::printf("  %8s %7s  %6s  %6s  %5s  %6s   %6s  %6s  %6s    %6s  %6s  %4s\n", "", "stored", "MB", "MB", "MB",
-              "MB", "in use", "MB", "MB", "MB", "MB", "rows");
+  std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "page",
+              "other", "locks", "files", "heap", "heap", "engine", "db", "log");
+  std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "", "stored", "", "cache", "anon",
+              "", "", "in use", "arenas", "count", "file", "rows");
   const TSample before = sample();
   PrintSample(before, pageSize);
   core.FormActivate();  // the master: loads the jobs, sends what is due, runs the run timer
@@ -247,12 +250,13 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   std::printf("  slopes over the last %.0f %% of the answers (from answer %d on, %zu samples):\n", kSlopeShare * 100,
               from, samples.size());
   PrintSlope("resident set", samples, from, RssKb);
-  PrintSlope("anonymous (heap, stacks, engine)", samples, from, AnonymousKb);
+  PrintSlope("the engine's page cache", samples, from, PageCacheKb);
+  PrintSlope("resident set beside the page cache", samples, from, BesidePageCacheKb);
+  PrintSlope("other anonymous memory", samples, from, AnonymousKb);
   PrintSlope("heap in use", samples, from, HeapInUseKb);
   PrintSlope("heap arenas", samples, from, HeapArenaKb);
-  PrintSlope("engine's memory for the database", samples, from, EngineKb);
-  PrintSlope("resident set beside the engine's", samples, from, RssBesideEngineKb);
-  std::printf("  answers per second %.1f (%.1f hours of the reference load); chart drawings %d; log rows %d\n",
+  PrintSlope("engine's own count", samples, from, EngineKb);
+  std::printf("  answers per second %.1f (%.2f hours of the reference load); chart drawings %d; log rows %d\n",
               end.Answers / seconds, end.Answers / kReferenceAnswersPerHour, view.Drawings, end.LogLines);
   std::printf("  stored by type:");
   for (int32_t type : bench::AnsweredJobTypes())
