@@ -2,25 +2,28 @@
 // jobs of every type an agent answers to 5 agent daemons (the agent's own command table, on
 // addresses of their own on loopback, in a child process on CPUs of their own), stores their
 // answers in the embedded database and draws the selected job's charts through the chart loader,
-// as the window does. The jobs run every few seconds, so a few minutes give as many answers as
-// an hour or more of jobs at their usual intervals; the figures are counted per answer stored.
+// as the window does; with --window the real main window (offscreen) does all that. The jobs run
+// every few seconds, so a few minutes give as many answers as an hour or more of jobs at their
+// usual intervals; the figures are counted per answer stored.
 //
 // Per phase it prints, at intervals of answers, the resident set split by what backs it, the C
 // library's heap, the engine's own memory for the database and its page buffers, and at the end
 // the slope of each over the last share of the answers, as KB per 10,000 answers and as MB an
 // hour of the reference load (300 jobs on 5 agents, 36,034 answers in 35 minutes).
 //
-//   memory_bench [--long] [--answers N] [--interval SECONDS] [--forced] [BUFFERS ...]
+//   memory_bench [--long] [--answers N] [--interval SECONDS] [--forced] [--window] [BUFFERS ...]
 //
 // BUFFERS are the page buffers of the phases' databases (gfix -buffers; 0 leaves the engine's
 // default); by default two phases, 0 and 256. --answers sets the answers of each phase (default
-// 15,000); --long makes it 123,600, two hours of the reference load, and the slope is then that
-// of its last hour. The bench's databases use buffered writes (gfix -write async) so the disk's
+// 15,000); --long makes it 185,400, three hours of the reference load. The slopes are those of
+// the last hour of the reference load, or of the last half of a shorter run. The bench's databases use buffered writes (gfix -write async) so the disk's
 // commit rate bounds nothing; --forced keeps the forced writes of a new database.
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -41,11 +44,9 @@
 #include "bench/common/CpuPinning.h"
 #include "bench/db_bench/RawClient.h"
 #include "bench/memory_bench/AllTypeJobs.h"
+#include "bench/memory_bench/LoadedConsole.h"
 #include "bench/memory_bench/MemoryFigures.h"
-#include "console/core/AdminCore.h"
-#include "console/core/ResultChartLoader.h"
 #include "tests/checks/TinyHttpServer.h"
-#include "tests/fixtures/AdminCoreDoubles.h"
 #include "tests/fixtures/ConsoleDatabase.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -58,11 +59,11 @@ constexpr int kAgents = 5;
 constexpr int kJobs = 300;
 // The reference load: 300 jobs on 5 agents gave 36,034 answers in 35 minutes.
 constexpr double kReferenceAnswersPerHour = 36034.0 / 35.0 * 60.0;
-constexpr int kLongAnswers = 123'600;  // two hours of the reference load
+constexpr int kLongAnswers = 185'400;  // three hours of the reference load
 constexpr int kDefaultAnswers = 15'000;
 constexpr int kPrintedRows = 12;
 constexpr auto kSampleEvery = std::chrono::seconds(2);
-constexpr double kSlopeShare = 0.5;  // the last half of the answers: the last hour of a long run
+constexpr const char* kStoredRowsSql = "SELECT GEN_ID(GEN_HLRESULTS_ID, 0) FROM RDB$DATABASE";
 
 std::string AgentAddress(int index) { return "127.0.0." + std::to_string(index + 1); }
 
@@ -70,51 +71,8 @@ struct TOptions {
   int Answers = kDefaultAnswers;
   int IntervalSeconds = 4;
   bool Forced = false;
+  bool Window = false;
   std::vector<int> Buffers;
-};
-
-// What the window does with answers, without widgets: counts the stored results by type and
-// draws the selected job's charts through the chart loader on every answer of that job.
-class TChartingView : public testing::RecordingView {
- public:
-  std::array<int, 17> StoredByType{};
-  int Stored = 0;
-  int Drawings = 0;
-  std::string ChartFailure;  // the chart loader's last failure
-  core::TAdminCore* Core = nullptr;
-
-  void AddJobsToListView(const model::THLJob&) override {}
-  void ResultStored(const model::THLResult& result) override {
-    ++Stored;
-    if (result.JobType >= 0 && result.JobType < static_cast<int32_t>(StoredByType.size()))
-      ++StoredByType[static_cast<std::size_t>(result.JobType)];
-    Loader().ResultStored(result);
-  }
-  void SelectJob(int32_t jobId) override { DrawResultsGraphs(jobId); }
-  void DrawResultsGraphs(int32_t jobId) override {
-    std::optional<core::TChartRequest> request = Core->ChartRequestFor(jobId);
-    if (!request) return;
-    request->Today = std::floor(model::Now());
-    request->PlotWidth = 800;
-    Loader().Request(std::move(*request));
-  }
-  void EndCharts() { ChartLoader.reset(); }
-
- private:
-  core::TResultChartLoader& Loader() {
-    if (!ChartLoader) {
-      ChartLoader = std::make_unique<core::TResultChartLoader>(
-          [] {
-            auto db = std::make_unique<model::TDBInterface>("HarluneAdmin");
-            db->Connect();
-            return db;
-          },
-          [this](const core::TChartRequest&, const core::TGraphPlan&) { ++Drawings; },
-          [this](const std::string& message) { ChartFailure = message; });
-    }
-    return *ChartLoader;
-  }
-  std::unique_ptr<core::TResultChartLoader> ChartLoader;
 };
 
 struct TSample {
@@ -169,10 +127,10 @@ void PrintSlope(const char* what, const std::vector<TSample>& samples, int from,
 }
 
 void RunPhase(const TOptions& options, int buffers, const std::string& agentPort, const bench::TJobTargets& targets) {
-  testing::ConsoleDatabase console;
+  testing::ConsoleDatabase database;
   int32_t chartJobId = -1;
   {
-    auto db = console.NewDatabaseWithAdmin();
+    auto db = database.NewDatabaseWithAdmin();
     for (const std::string& name : targets.Agents) {
       model::THLAgent agent;
       agent.AgentName = name;
@@ -181,44 +139,43 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
     const int32_t firstJob = bench::AddAllTypeJobs(*db, targets, kJobs, options.IntervalSeconds);
     chartJobId = firstJob + 4;  // the first disk space job, as a selected job with charts
   }
-  const std::string file = console.Folder().Location() + "HARLUNE.FDB";
+  const std::string file = database.Folder().Location() + "HARLUNE.FDB";
   if (!options.Forced && std::system(("gfix -write async " + file + " >/dev/null 2>&1").c_str()) != 0)
     throw std::runtime_error("gfix -write async failed");
   if (buffers > 0 && std::system(("gfix -buffers " + std::to_string(buffers) + " " + file + " >/dev/null 2>&1").c_str()) != 0)
     throw std::runtime_error("gfix -buffers failed");
   const char* lockFolder = std::getenv("FIREBIRD_LOCK");
 
-  testing::ScriptedPrompts prompts;
-  TChartingView view;
   core::TAdminCoreOptions coreOptions;
   coreOptions.ThisComputerName = "BENCHPC";
   coreOptions.ListenerAddress = "127.0.0.1";
   coreOptions.ListenerPort = "0";
   coreOptions.AgentPort = agentPort;  // the console's real pacing stays
-  core::TAdminCore core(prompts, view, coreOptions);
-  view.Core = &core;
-  bench::RawClient engine(file);  // for the engine's own figures; shares the console's engine
+  bench::RawClient engine(file);      // the engine's own figures and the rows stored
   const int64_t pageSize = engine.DatabaseInfo(isc_info_page_size);
   const int64_t pageBuffers = engine.DatabaseInfo(isc_info_num_buffers);
+  auto storedRows = [&] { return static_cast<int>(engine.FetchIntegers(kStoredRowsSql).front()); };
 
   std::vector<TSample> samples;
   samples.reserve(static_cast<std::size_t>(options.Answers) / 10 + 1000);  // the bench's own heap stays put
   const Clock::time_point start = Clock::now();
+  std::unique_ptr<bench::TLoadedConsole> console;
   auto sample = [&] {
     TSample s;
     s.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    s.Answers = view.Stored;
+    s.Answers = storedRows();
     s.Resident = bench::ReadResidentSplit(lockFolder != nullptr ? lockFolder : "",
                                           static_cast<std::size_t>(pageBuffers * pageSize));
     s.Heap = bench::ReadHeapFigures();
     s.EngineBytes = engine.DatabaseInfo(isc_info_current_memory);
     s.DatabasePages = engine.DatabaseInfo(isc_info_allocation);
-    s.LogLines = core.LogList().Count();
+    s.LogLines = console ? console->Core().LogList().Count() : 0;
     samples.push_back(s);
     return s;
   };
-  std::printf("%d jobs of %zu types on %d agents, every %d s, %s writes, %lld page buffers of %lld bytes%s\n", kJobs,
-              bench::AnsweredJobTypes().size(), kAgents, options.IntervalSeconds, options.Forced ? "forced" : "buffered",
+  std::printf("%s, %d jobs of %zu types on %d agents, every %d s, %s writes, %lld page buffers of %lld bytes%s\n",
+              options.Window ? "main window" : "console core", kJobs, bench::AnsweredJobTypes().size(), kAgents,
+              options.IntervalSeconds, options.Forced ? "forced" : "buffered",
               static_cast<long long>(pageBuffers), static_cast<long long>(pageSize),
               buffers > 0 ? " (gfix -buffers)" : " (the engine's default)");
   std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "page",
@@ -227,17 +184,19 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
               "", "", "in use", "arenas", "count", "file", "rows");
   const TSample before = sample();
   PrintSample(before, pageSize);
-  core.FormActivate();  // the master: loads the jobs, sends what is due, runs the run timer
-  core.SelectJob(chartJobId);
+  console = options.Window ? bench::StartWindowConsole(coreOptions) : bench::StartCoreConsole(coreOptions);
+  console->Core().SelectJob(chartJobId);
 
   int nextPrint = options.Answers / kPrintedRows;
   Clock::time_point nextSample = Clock::now() + kSampleEvery;
-  while (view.Stored < options.Answers) {
+  for (;;) {
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
-    if (!view.ChartFailure.empty()) throw std::runtime_error("the chart loader failed: " + view.ChartFailure);
+    if (const std::string failure = console->Failure(); !failure.empty())
+      throw std::runtime_error("the chart loader failed: " + failure);
     if (Clock::now() < nextSample) continue;
     nextSample += kSampleEvery;
     const TSample s = sample();
+    if (s.Answers >= options.Answers) break;
     if (s.Answers >= nextPrint) {
       PrintSample(s, pageSize);
       nextPrint += options.Answers / kPrintedRows;
@@ -246,9 +205,10 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   }
   const TSample end = sample();
   const double seconds = end.Seconds;
-  const int from = static_cast<int>(options.Answers * (1.0 - kSlopeShare));
-  std::printf("  slopes over the last %.0f %% of the answers (from answer %d on, %zu samples):\n", kSlopeShare * 100,
-              from, samples.size());
+  // The last hour of the reference load, or the last half of a shorter run.
+  const int from = std::max(options.Answers / 2, options.Answers - static_cast<int>(kReferenceAnswersPerHour));
+  std::printf("  slopes over the answers from %d on (%.2f hours of the reference load, %zu samples in all):\n", from,
+              (options.Answers - from) / kReferenceAnswersPerHour, samples.size());
   PrintSlope("resident set", samples, from, RssKb);
   PrintSlope("the engine's page cache", samples, from, PageCacheKb);
   PrintSlope("resident set beside the page cache", samples, from, BesidePageCacheKb);
@@ -256,21 +216,18 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   PrintSlope("heap in use", samples, from, HeapInUseKb);
   PrintSlope("heap arenas", samples, from, HeapArenaKb);
   PrintSlope("engine's own count", samples, from, EngineKb);
-  std::printf("  answers per second %.1f (%.2f hours of the reference load); chart drawings %d; log rows %d\n",
-              end.Answers / seconds, end.Answers / kReferenceAnswersPerHour, view.Drawings, end.LogLines);
-  std::printf("  stored by type:");
-  for (int32_t type : bench::AnsweredJobTypes())
-    std::printf(" %d:%d", type, view.StoredByType[static_cast<std::size_t>(type)]);
-  std::printf("\n");
+  std::printf("  answers per second %.1f (%.2f hours of the reference load); log rows %d\n", end.Answers / seconds,
+              end.Answers / kReferenceAnswersPerHour, end.LogLines);
   std::fflush(stdout);
 
-  core.Close();
-  while (!core.CloseCompleted())
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-  view.EndCharts();
-  core.ReplaceDatabase(nullptr);
-  const std::size_t rows = engine.FetchAll("SELECT Id FROM HLResults");
-  std::printf("  result rows stored: %zu\n\n", rows);
+  console->Close();
+  console.reset();
+  const std::vector<int64_t> types = engine.FetchIntegers("SELECT JobType FROM HLResults GROUP BY 1 ORDER BY 1");
+  const std::vector<int64_t> counts = engine.FetchIntegers("SELECT COUNT(*) FROM HLResults GROUP BY JobType ORDER BY JobType");
+  std::printf("  result rows stored: %zu; by job type:", engine.FetchAll("SELECT Id FROM HLResults"));
+  for (std::size_t i = 0; i < types.size() && i < counts.size(); ++i)
+    std::printf(" %lld:%lld", static_cast<long long>(types[i]), static_cast<long long>(counts[i]));
+  std::printf("\n\n");
   std::fflush(stdout);
 }
 
@@ -286,6 +243,8 @@ TOptions ParseOptions(int argc, char** argv) {
       options.IntervalSeconds = std::stoi(argv[++i]);
     } else if (arg == "--forced") {
       options.Forced = true;
+    } else if (arg == "--window") {
+      options.Window = true;
     } else {
       options.Buffers.push_back(std::stoi(arg));
     }
@@ -339,7 +298,12 @@ int Run(int argc, char** argv) {
               agentPort.c_str(), targets.Website.c_str());
   std::fflush(stdout);
 
-  QCoreApplication app(argc, argv);
+  std::unique_ptr<QCoreApplication> app;
+  if (options.Window) {
+    app = std::make_unique<QApplication>(argc, argv);
+  } else {
+    app = std::make_unique<QCoreApplication>(argc, argv);
+  }
   for (int buffers : options.Buffers) RunPhase(options, buffers, agentPort, targets);
   return 0;
 }
