@@ -1,6 +1,11 @@
 #include "bench/memory_bench/MemoryFigures.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <stdexcept>
 
 #include <fstream>
 #include <sstream>
@@ -8,8 +13,6 @@
 namespace harlune::bench {
 
 namespace {
-
-constexpr std::size_t kPageCacheHeaderRoom = 1024 * 1024;
 
 bool IsMappingLine(const std::string& line) {
   // "address perms offset dev inode [path]": the address range is the only field with a '-'
@@ -19,11 +22,10 @@ bool IsMappingLine(const std::string& line) {
   return blank != std::string::npos && dash != std::string::npos && dash < blank;
 }
 
-std::size_t MappingBytes(const std::string& line) {
+TAddressRange MappingRange(const std::string& line) {
   const std::size_t dash = line.find('-');
-  const std::size_t begin = std::stoull(line.substr(0, dash), nullptr, 16);
-  const std::size_t end = std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16);
-  return end - begin;
+  return {static_cast<std::uintptr_t>(std::stoull(line.substr(0, dash), nullptr, 16)),
+          static_cast<std::uintptr_t>(std::stoull(line.substr(dash + 1, line.find(' ') - dash - 1), nullptr, 16))};
 }
 
 std::string MappingPath(const std::string& line) {
@@ -36,18 +38,15 @@ std::string MappingPath(const std::string& line) {
 
 }  // namespace
 
-TResidentSplit ReadResidentSplit(const std::string& lockFolder, std::size_t pageCacheBytes) {
+TResidentSplit ReadResidentSplit(const std::string& lockFolder) {
   TResidentSplit split;
   std::ifstream smaps("/proc/self/smaps");
-  enum class TBacking { PageCache, Anonymous, EngineFile, OtherFile } backing = TBacking::Anonymous;
+  enum class TBacking { Anonymous, EngineFile, OtherFile } backing = TBacking::Anonymous;
   std::string line;
   while (std::getline(smaps, line)) {
     if (IsMappingLine(line)) {
       const std::string path = MappingPath(line);
-      const std::size_t bytes = MappingBytes(line);
-      if (path.empty() && bytes >= pageCacheBytes && bytes <= pageCacheBytes + kPageCacheHeaderRoom) {
-        backing = TBacking::PageCache;
-      } else if (path.empty() || path.front() == '[') {
+      if (path.empty() || path.front() == '[') {
         backing = TBacking::Anonymous;
       } else if (!lockFolder.empty() && path.rfind(lockFolder, 0) == 0) {
         backing = TBacking::EngineFile;
@@ -60,13 +59,49 @@ TResidentSplit ReadResidentSplit(const std::string& lockFolder, std::size_t page
     const long kb = std::stol(line.substr(4));
     split.TotalKb += kb;
     switch (backing) {
-      case TBacking::PageCache: split.PageCacheKb += kb; break;
       case TBacking::Anonymous: split.AnonymousKb += kb; break;
       case TBacking::EngineFile: split.EngineFilesKb += kb; break;
       case TBacking::OtherFile: split.OtherFilesKb += kb; break;
     }
   }
   return split;
+}
+
+std::vector<TAddressRange> AnonymousRanges() {
+  std::vector<TAddressRange> ranges;
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line))
+    if (MappingPath(line).empty()) ranges.push_back(MappingRange(line));
+  return ranges;
+}
+
+TPageCacheBlock::TPageCacheBlock(const std::vector<TAddressRange>& before, const std::vector<TAddressRange>& after,
+                                 std::size_t minBytes) {
+  for (const TAddressRange& range : after) {
+    // The parts of the range that no mapping of before covered.
+    std::uintptr_t from = range.Begin;
+    auto consider = [&](std::uintptr_t to) {
+      if (to > from && to - from > Bytes()) Range = {from, to};
+    };
+    for (const TAddressRange& old : before) {
+      if (old.End <= from || old.Begin >= range.End) continue;
+      consider(std::max(from, old.Begin));
+      from = std::max(from, old.End);
+    }
+    consider(range.End);
+  }
+  if (Bytes() < minBytes)
+    throw std::runtime_error("no new mapping of " + std::to_string(minBytes) + " bytes: the page buffers were not found");
+}
+
+std::size_t TPageCacheBlock::ResidentBytes() const {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  std::vector<unsigned char> resident((Bytes() + page - 1) / page);
+  if (::mincore(reinterpret_cast<void*>(Range.Begin), Bytes(), resident.data()) != 0) return 0;
+  std::size_t pages = 0;
+  for (const unsigned char entry : resident) pages += entry & 1;
+  return pages * page;
 }
 
 THeapFigures ReadHeapFigures() {

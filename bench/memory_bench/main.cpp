@@ -79,6 +79,7 @@ struct TSample {
   double Seconds = 0;
   int Answers = 0;
   bench::TResidentSplit Resident;
+  std::size_t PageCacheBytes = 0;  // resident
   bench::THeapFigures Heap;
   int64_t EngineBytes = 0;  // the engine's own count for the database
   int64_t DatabasePages = 0;
@@ -105,9 +106,9 @@ double SlopePerAnswer(const std::vector<TSample>& samples, int from, double (*va
 }
 
 double RssKb(const TSample& s) { return static_cast<double>(s.Resident.TotalKb); }
-double PageCacheKb(const TSample& s) { return static_cast<double>(s.Resident.PageCacheKb); }
+double PageCacheKb(const TSample& s) { return static_cast<double>(s.PageCacheBytes) / 1024.0; }
 double BesidePageCacheKb(const TSample& s) { return RssKb(s) - PageCacheKb(s); }
-double AnonymousKb(const TSample& s) { return static_cast<double>(s.Resident.AnonymousKb); }
+double AnonymousKb(const TSample& s) { return static_cast<double>(s.Resident.AnonymousKb) - PageCacheKb(s); }
 double HeapInUseKb(const TSample& s) { return static_cast<double>(s.Heap.InUseBytes) / 1024.0; }
 double HeapArenaKb(const TSample& s) { return static_cast<double>(s.Heap.ArenaBytes) / 1024.0; }
 double EngineKb(const TSample& s) { return static_cast<double>(s.EngineBytes) / 1024.0; }
@@ -151,9 +152,14 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   coreOptions.ListenerAddress = "127.0.0.1";
   coreOptions.ListenerPort = "0";
   coreOptions.AgentPort = agentPort;  // the console's real pacing stays
-  bench::RawClient engine(file);      // the engine's own figures and the rows stored
+  // The first attachment maps the page buffers; this one stays for the engine's own figures and
+  // the rows stored.
+  const std::vector<bench::TAddressRange> beforeAttach = bench::AnonymousRanges();
+  bench::RawClient engine(file);
+  const std::vector<bench::TAddressRange> afterAttach = bench::AnonymousRanges();
   const int64_t pageSize = engine.DatabaseInfo(isc_info_page_size);
   const int64_t pageBuffers = engine.DatabaseInfo(isc_info_num_buffers);
+  const bench::TPageCacheBlock pageCache(beforeAttach, afterAttach, static_cast<std::size_t>(pageBuffers * pageSize));
   auto storedRows = [&] { return static_cast<int>(engine.FetchIntegers(kStoredRowsSql).front()); };
 
   std::vector<TSample> samples;
@@ -164,8 +170,8 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
     TSample s;
     s.Seconds = std::chrono::duration<double>(Clock::now() - start).count();
     s.Answers = storedRows();
-    s.Resident = bench::ReadResidentSplit(lockFolder != nullptr ? lockFolder : "",
-                                          static_cast<std::size_t>(pageBuffers * pageSize));
+    s.Resident = bench::ReadResidentSplit(lockFolder != nullptr ? lockFolder : "");
+    s.PageCacheBytes = pageCache.ResidentBytes();
     s.Heap = bench::ReadHeapFigures();
     s.EngineBytes = engine.DatabaseInfo(isc_info_current_memory);
     s.DatabasePages = engine.DatabaseInfo(isc_info_allocation);
@@ -173,11 +179,12 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
     samples.push_back(s);
     return s;
   };
-  std::printf("%s, %d jobs of %zu types on %d agents, every %d s, %s writes, %lld page buffers of %lld bytes%s\n",
+  std::printf("%s, %d jobs of %zu types on %d agents, every %d s, %s writes, %lld page buffers of %lld bytes%s "
+              "(mapped in a block of %.1f MB)\n",
               options.Window ? "main window" : "console core", kJobs, bench::AnsweredJobTypes().size(), kAgents,
-              options.IntervalSeconds, options.Forced ? "forced" : "buffered",
-              static_cast<long long>(pageBuffers), static_cast<long long>(pageSize),
-              buffers > 0 ? " (gfix -buffers)" : " (the engine's default)");
+              options.IntervalSeconds, options.Forced ? "forced" : "buffered", static_cast<long long>(pageBuffers),
+              static_cast<long long>(pageSize), buffers > 0 ? " (gfix -buffers)" : " (the engine's default)",
+              static_cast<double>(pageCache.Bytes()) / 1024.0 / 1024.0);
   std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "page",
               "other", "locks", "files", "heap", "heap", "engine", "db", "log");
   std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "", "stored", "", "cache", "anon",
