@@ -51,9 +51,12 @@ model::THLJob JobOf(int32_t type, const std::string& agent, const TJobTargets& t
 int32_t AddAllTypeJobs(model::TDBInterface& db, const TJobTargets& targets, int count, int32_t seconds) {
   const std::vector<int32_t>& types = AnsweredJobTypes();
   const int typeCount = static_cast<int>(types.size());
-  for (int i = 0; i < count; ++i) {
+  const int agentCount = static_cast<int>(targets.Agents.size());
+  const int all = count + typeCount;
+  for (int i = 0; i < all; ++i) {
     // Each round through the types moves on by one agent, so every type runs on every agent.
-    const std::string& agent = targets.Agents[static_cast<std::size_t>((i / typeCount + i) % static_cast<int>(targets.Agents.size()))];
+    const std::string& agent = i >= count ? targets.DownAgent
+                                          : targets.Agents[static_cast<std::size_t>((i / typeCount + i) % agentCount)];
     model::THLJob job = JobOf(types[static_cast<std::size_t>(i % typeCount)], agent, targets);
     job.Name = "job " + std::to_string(i);
     job.Selected = true;
@@ -62,7 +65,7 @@ int32_t AddAllTypeJobs(model::TDBInterface& db, const TJobTargets& targets, int 
     db.AddJob(job);
   }
   db.LoadJobs();
-  if (db.JobList.Count() < count) throw std::runtime_error("the jobs were not all stored");
+  if (db.JobList.Count() < all) throw std::runtime_error("the jobs were not all stored");
   const model::THLAdminCB settings;
   for (int32_t i = 0; i < db.JobList.Count(); ++i) {
     const model::THLJob& job = db.JobList.GetItem(i);

@@ -13,6 +13,7 @@ namespace harlune::bench {
 
 struct TJobTargets {
   std::vector<std::string> Agents;  // the agents' names (their loopback addresses)
+  std::string DownAgent;            // an agent whose address refuses every connection
   std::string PresentFile;          // exists: file exists, size and age
   std::string MissingFile;          // never exists
   std::string Folder;               // a few files: folder size
@@ -24,7 +25,8 @@ struct TJobTargets {
 const std::vector<int32_t>& AnsweredJobTypes();
 
 // Adds `count` jobs that run every `seconds` seconds, the types in turn, each type's jobs spread
-// over the agents, and their default alarm rules; returns the Id of the first job.
+// over the agents, then one job of each type for the agent that is down, and their default alarm
+// rules; returns the Id of the first job.
 int32_t AddAllTypeJobs(model::TDBInterface& db, const TJobTargets& targets, int count, int32_t seconds);
 
 }  // namespace harlune::bench

@@ -1,6 +1,7 @@
 // The console's memory under a long load: the master console core with its real pacing sends 300
 // jobs of every type an agent answers to 5 agent daemons (the agent's own command table, on
-// addresses of their own on loopback, in a child process on CPUs of their own), stores their
+// addresses of their own on loopback, in a child process on CPUs of their own) and one job of
+// each type to a sixth agent that is down (its address refuses the connection), stores the
 // answers in the embedded database and draws the selected job's charts through the chart loader,
 // as the window does; with --window the real main window (offscreen) does all that. The jobs run
 // every few seconds, so a few minutes give as many answers as an hour or more of jobs at their
@@ -15,7 +16,7 @@
 //
 // BUFFERS are the page buffers of the phases' databases (gfix -buffers; 0 leaves the engine's
 // default); by default two phases, 0 and 256. --answers sets the answers of each phase (default
-// 15,000); --long makes it 185,400, three hours of the reference load. The slopes are those of
+// 10,000); --long makes it 185,400, three hours of the reference load. The slopes are those of
 // the last hour of the reference load, or of the last half of a shorter run. The bench's databases use buffered writes (gfix -write async) so the disk's
 // commit rate bounds nothing; --forced keeps the forced writes of a new database.
 
@@ -60,7 +61,7 @@ constexpr int kJobs = 300;
 // The reference load: 300 jobs on 5 agents gave 36,034 answers in 35 minutes.
 constexpr double kReferenceAnswersPerHour = 36034.0 / 35.0 * 60.0;
 constexpr int kLongAnswers = 185'400;  // three hours of the reference load
-constexpr int kDefaultAnswers = 15'000;
+constexpr int kDefaultAnswers = 10'000;
 constexpr int kPrintedRows = 12;
 constexpr auto kSampleEvery = std::chrono::seconds(2);
 constexpr const char* kStoredRowsSql = "SELECT GEN_ID(GEN_HLRESULTS_ID, 0) FROM RDB$DATABASE";
@@ -132,7 +133,9 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   int32_t chartJobId = -1;
   {
     auto db = database.NewDatabaseWithAdmin();
-    for (const std::string& name : targets.Agents) {
+    std::vector<std::string> agents = targets.Agents;
+    agents.push_back(targets.DownAgent);
+    for (const std::string& name : agents) {
       model::THLAgent agent;
       agent.AgentName = name;
       db->AddAgent(agent);
@@ -179,7 +182,7 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
     samples.push_back(s);
     return s;
   };
-  std::printf("%s, %d jobs of %zu types on %d agents, every %d s, %s writes, %lld page buffers of %lld bytes%s "
+  std::printf("%s, %d jobs of %zu types on %d agents and one of each type on an agent that is down, every %d s, %s writes, %lld page buffers of %lld bytes%s "
               "(mapped in a block of %.1f MB)\n",
               options.Window ? "main window" : "console core", kJobs, bench::AnsweredJobTypes().size(), kAgents,
               options.IntervalSeconds, options.Forced ? "forced" : "buffered", static_cast<long long>(pageBuffers),
@@ -267,6 +270,7 @@ int Run(int argc, char** argv) {
   testing::TempFolder targetFolder;
   bench::TJobTargets targets;
   for (int a = 0; a < kAgents; ++a) targets.Agents.push_back(AgentAddress(a));
+  targets.DownAgent = AgentAddress(kAgents);  // no daemon listens there
   targets.PresentFile = (targetFolder / "present.txt").string();
   targets.MissingFile = (targetFolder / "missing.txt").string();
   targets.Folder = (targetFolder / "tree").string();
