@@ -70,7 +70,7 @@ std::string AgentAddress(int index) { return "127.0.0." + std::to_string(index +
 
 struct TOptions {
   int Answers = kDefaultAnswers;
-  int IntervalSeconds = 4;
+  int IntervalSeconds = 2;
   bool Forced = false;
   bool Window = false;
   std::vector<int> Buffers;
