@@ -13,10 +13,10 @@ namespace harlune::bench {
 namespace jt = protocol::jobtype;
 
 const std::vector<int32_t>& AnsweredJobTypes() {
-  static const std::vector<int32_t> types{jt::Ping,        jt::FileExists,   jt::FileDoesntExist, jt::FolderSize,
-                                          jt::DiskFree,    jt::FileSize,     jt::CPUUseage,       jt::MemoryUseage,
-                                          jt::Uptime,      jt::FileAge,      jt::Website,         jt::AgentHeartBeat,
-                                          jt::ServiceRunning, jt::HotfixInstalled, jt::ProcessRunning};
+  static const std::vector<int32_t> types{
+      jt::Ping,     jt::FileExists,     jt::FileDoesntExist, jt::FolderSize,      jt::DiskFree,
+      jt::FileSize, jt::CPUUseage,      jt::MemoryUseage,    jt::Uptime,          jt::FileAge,
+      jt::Website,  jt::AgentHeartBeat, jt::ServiceRunning,  jt::HotfixInstalled, jt::ProcessRunning};
   return types;
 }
 
@@ -55,8 +55,8 @@ int32_t AddAllTypeJobs(model::TDBInterface& db, const TJobTargets& targets, int 
   const int all = count + typeCount;
   for (int i = 0; i < all; ++i) {
     // Each round through the types moves on by one agent, so every type runs on every agent.
-    const std::string& agent = i >= count ? targets.DownAgent
-                                          : targets.Agents[static_cast<std::size_t>((i / typeCount + i) % agentCount)];
+    const std::string& agent =
+        i >= count ? targets.DownAgent : targets.Agents[static_cast<std::size_t>((i / typeCount + i) % agentCount)];
     model::THLJob job = JobOf(types[static_cast<std::size_t>(i % typeCount)], agent, targets);
     job.Name = "job " + std::to_string(i);
     job.Selected = true;

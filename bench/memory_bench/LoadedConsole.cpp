@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
-
 #include <chrono>
 #include <cmath>
 #include <optional>

@@ -5,10 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <stdexcept>
-
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
 
 namespace harlune::bench {
 
@@ -92,7 +91,8 @@ TPageCacheBlock::TPageCacheBlock(const std::vector<TAddressRange>& before, const
     consider(range.End);
   }
   if (Bytes() < minBytes)
-    throw std::runtime_error("no new mapping of " + std::to_string(minBytes) + " bytes: the page buffers were not found");
+    throw std::runtime_error("no new mapping of " + std::to_string(minBytes) +
+                             " bytes: the page buffers were not found");
 }
 
 std::size_t TPageCacheBlock::ResidentBytes() const {

@@ -41,9 +41,9 @@ class TPageCacheBlock {
 };
 
 struct THeapFigures {
-  std::size_t InUseBytes = 0;   // allocated and not yet freed, arenas and mapped blocks
-  std::size_t FreeBytes = 0;    // held by the arenas for later allocations
-  std::size_t ArenaBytes = 0;   // every arena's size
+  std::size_t InUseBytes = 0;  // allocated and not yet freed, arenas and mapped blocks
+  std::size_t FreeBytes = 0;   // held by the arenas for later allocations
+  std::size_t ArenaBytes = 0;  // every arena's size
 };
 
 THeapFigures ReadHeapFigures();

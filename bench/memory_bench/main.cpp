@@ -17,13 +17,15 @@
 // BUFFERS are the page buffers of the phases' databases (gfix -buffers; 0 leaves the engine's
 // default); by default two phases, 0 and 256. --answers sets the answers of each phase (default
 // 10,000); --long makes it 185,400, three hours of the reference load. The slopes are those of
-// the last hour of the reference load, or of the last half of a shorter run. The bench's databases use buffered writes (gfix -write async) so the disk's
-// commit rate bounds nothing; --forced keeps the forced writes of a new database.
+// the last hour of the reference load, or of the last half of a shorter run. --interval sets the
+// jobs' interval (default 2 s). The bench's databases use buffered writes (gfix -write async), so
+// the disk's commit rate bounds nothing; --forced keeps the forced writes of a new database.
+
+#include <unistd.h>
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
-
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -36,7 +38,6 @@
 #include <optional>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "agent/HarluneAgentDaemon.h"
@@ -146,7 +147,8 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   const std::string file = database.Folder().Location() + "HARLUNE.FDB";
   if (!options.Forced && std::system(("gfix -write async " + file + " >/dev/null 2>&1").c_str()) != 0)
     throw std::runtime_error("gfix -write async failed");
-  if (buffers > 0 && std::system(("gfix -buffers " + std::to_string(buffers) + " " + file + " >/dev/null 2>&1").c_str()) != 0)
+  if (buffers > 0 &&
+      std::system(("gfix -buffers " + std::to_string(buffers) + " " + file + " >/dev/null 2>&1").c_str()) != 0)
     throw std::runtime_error("gfix -buffers failed");
   const char* lockFolder = std::getenv("FIREBIRD_LOCK");
 
@@ -182,16 +184,18 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
     samples.push_back(s);
     return s;
   };
-  std::printf("%s, %d jobs of %zu types on %d agents and one of each type on an agent that is down, every %d s, %s writes, %lld page buffers of %lld bytes%s "
-              "(mapped in a block of %.1f MB)\n",
-              options.Window ? "main window" : "console core", kJobs, bench::AnsweredJobTypes().size(), kAgents,
-              options.IntervalSeconds, options.Forced ? "forced" : "buffered", static_cast<long long>(pageBuffers),
-              static_cast<long long>(pageSize), buffers > 0 ? " (gfix -buffers)" : " (the engine's default)",
-              static_cast<double>(pageCache.Bytes()) / 1024.0 / 1024.0);
+  std::printf(
+      "%s, %d jobs of %zu types on %d agents and one of each type on an agent that is down, every %d s, %s writes, "
+      "%lld page buffers of %lld bytes%s "
+      "(mapped in a block of %.1f MB)\n",
+      options.Window ? "main window" : "console core", kJobs, bench::AnsweredJobTypes().size(), kAgents,
+      options.IntervalSeconds, options.Forced ? "forced" : "buffered", static_cast<long long>(pageBuffers),
+      static_cast<long long>(pageSize), buffers > 0 ? " (gfix -buffers)" : " (the engine's default)",
+      static_cast<double>(pageCache.Bytes()) / 1024.0 / 1024.0);
   std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "page",
               "other", "locks", "files", "heap", "heap", "engine", "db", "log");
-  std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "", "stored", "", "cache", "anon",
-              "", "", "in use", "arenas", "count", "file", "rows");
+  std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "", "stored", "", "cache", "anon", "",
+              "", "in use", "arenas", "count", "file", "rows");
   const TSample before = sample();
   PrintSample(before, pageSize);
   console = options.Window ? bench::StartWindowConsole(coreOptions) : bench::StartCoreConsole(coreOptions);
@@ -233,7 +237,8 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
   console->Close();
   console.reset();
   const std::vector<int64_t> types = engine.FetchIntegers("SELECT JobType FROM HLResults GROUP BY 1 ORDER BY 1");
-  const std::vector<int64_t> counts = engine.FetchIntegers("SELECT COUNT(*) FROM HLResults GROUP BY JobType ORDER BY JobType");
+  const std::vector<int64_t> counts =
+      engine.FetchIntegers("SELECT COUNT(*) FROM HLResults GROUP BY JobType ORDER BY JobType");
   std::printf("  result rows stored: %zu; by job type:", engine.FetchAll("SELECT Id FROM HLResults"));
   for (std::size_t i = 0; i < types.size() && i < counts.size(); ++i)
     std::printf(" %lld:%lld", static_cast<long long>(types[i]), static_cast<long long>(counts[i]));
@@ -291,7 +296,8 @@ int Run(int argc, char** argv) {
         std::string port = "0";
         for (int a = 0; a < kAgents; ++a) {
           daemons.push_back(std::make_unique<agent::THarluneAgentDaemon>(AgentAddress(a), port));
-          if (!daemons.back()->DataModuleStart()) throw std::runtime_error("agent " + AgentAddress(a) + " did not start");
+          if (!daemons.back()->DataModuleStart())
+            throw std::runtime_error("agent " + AgentAddress(a) + " did not start");
           port = std::to_string(daemons.front()->ListeningPort());
         }
         return port + " " + web->Url("/200");
