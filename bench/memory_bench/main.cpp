@@ -15,8 +15,8 @@
 //   memory_bench [--long] [--answers N] [--interval SECONDS] [--forced] [--window] [BUFFERS ...]
 //
 // BUFFERS are the page buffers of the phases' databases (gfix -buffers; 0 leaves the engine's
-// default); by default two phases, 0 and 256. --answers sets the answers of each phase (default
-// 10,000); --long makes it 185,400, three hours of the reference load. The slopes are those of
+// default); by default two phases, 0 and 128. --answers sets the answers of each phase (default
+// 8,000); --long makes it 185,400, three hours of the reference load. The slopes are those of
 // the last hour of the reference load, or of the last half of a shorter run. --interval sets the
 // jobs' interval (default 2 s). The bench's databases use buffered writes (gfix -write async), so
 // the disk's commit rate bounds nothing; --forced keeps the forced writes of a new database.
@@ -62,7 +62,7 @@ constexpr int kJobs = 300;
 // The reference load: 300 jobs on 5 agents gave 36,034 answers in 35 minutes.
 constexpr double kReferenceAnswersPerHour = 36034.0 / 35.0 * 60.0;
 constexpr int kLongAnswers = 185'400;  // three hours of the reference load
-constexpr int kDefaultAnswers = 10'000;
+constexpr int kDefaultAnswers = 8'000;
 constexpr int kPrintedRows = 12;
 constexpr auto kSampleEvery = std::chrono::seconds(2);
 constexpr const char* kStoredRowsSql = "SELECT GEN_ID(GEN_HLRESULTS_ID, 0) FROM RDB$DATABASE";
@@ -185,12 +185,11 @@ void RunPhase(const TOptions& options, int buffers, const std::string& agentPort
     return s;
   };
   std::printf(
-      "%s, %d jobs of %zu types on %d agents and one of each type on an agent that is down, every %d s, %s writes, "
-      "%lld page buffers of %lld bytes%s "
-      "(mapped in a block of %.1f MB)\n",
+      "%s, %d jobs of %zu types on %d agents and one of each type on an agent that is down, every %d s, %s "
+      "writes; %lld page buffers of %lld bytes (%s), mapped in a block of %.1f MB\n",
       options.Window ? "main window" : "console core", kJobs, bench::AnsweredJobTypes().size(), kAgents,
       options.IntervalSeconds, options.Forced ? "forced" : "buffered", static_cast<long long>(pageBuffers),
-      static_cast<long long>(pageSize), buffers > 0 ? " (gfix -buffers)" : " (the engine's default)",
+      static_cast<long long>(pageSize), buffers > 0 ? "gfix -buffers" : "the engine's default",
       static_cast<double>(pageCache.Bytes()) / 1024.0 / 1024.0);
   std::printf("  %8s %7s  %6s  %6s  %6s  %5s  %6s   %6s  %6s    %6s  %6s  %4s\n", "time", "answers", "RSS", "page",
               "other", "locks", "files", "heap", "heap", "engine", "db", "log");
@@ -264,7 +263,7 @@ TOptions ParseOptions(int argc, char** argv) {
       options.Buffers.push_back(std::stoi(arg));
     }
   }
-  if (options.Buffers.empty()) options.Buffers = {0, 256};
+  if (options.Buffers.empty()) options.Buffers = {0, 128};
   if (options.Answers < kPrintedRows || options.IntervalSeconds < 1) throw std::runtime_error("bad arguments");
   return options;
 }
