@@ -93,6 +93,42 @@ class RawClient {
     return plan;
   }
 
+  // The one column of each row of a query, as 64-bit integers (NULL as 0).
+  std::vector<std::int64_t> FetchIntegers(const std::string& sql) {
+    Start();
+    isc_stmt_handle statement = 0;
+    Check(isc_dsql_allocate_statement(status_, &db_, &statement));
+    std::vector<std::int64_t> area = Descriptor(1);
+    auto* output = reinterpret_cast<XSQLDA*>(area.data());
+    Check(isc_dsql_prepare(status_, &tr_, &statement, 0, sql.c_str(), 3, output));
+    if (output->sqld != 1) throw std::runtime_error("Not a query of one column: " + sql);
+    std::int64_t value = 0;
+    short null = 0;
+    output->sqlvar[0].sqltype = SQL_INT64 + 1;
+    output->sqlvar[0].sqlscale = 0;
+    output->sqlvar[0].sqldata = reinterpret_cast<char*>(&value);
+    output->sqlvar[0].sqlind = &null;
+    Check(isc_dsql_execute(status_, &tr_, &statement, SQLDA_VERSION1, nullptr));
+    std::vector<std::int64_t> values;
+    ISC_STATUS fetched = 0;
+    while ((fetched = isc_dsql_fetch(status_, &statement, SQLDA_VERSION1, output)) == 0) values.push_back(null ? 0 : value);
+    if (fetched != 100) Check(fetched);
+    isc_dsql_free_statement(status_, &statement, DSQL_drop);
+    Commit();
+    return values;
+  }
+
+  // One numeric item of the database's information (isc_info_current_memory, isc_info_num_buffers,
+  // isc_info_allocation, ...).
+  std::int64_t DatabaseInfo(char item) {
+    const char items[] = {item, isc_info_end};
+    char buffer[64] = {};
+    Check(isc_database_info(status_, &db_, sizeof items, items, sizeof buffer, buffer));
+    if (buffer[0] != item) throw std::runtime_error("The database did not report item " + std::to_string(item));
+    const short length = static_cast<short>(isc_vax_integer(buffer + 1, 2));
+    return isc_portable_integer(reinterpret_cast<const ISC_UCHAR*>(buffer + 3), length);
+  }
+
  private:
   // Zeroed, aligned room for a descriptor of `columns` columns.
   static std::vector<std::int64_t> Descriptor(short columns) {
