@@ -152,11 +152,40 @@ def start_display(processes, folder):
             if not chunk:
                 raise TestFailure("Xvfb ended without reporting a display")
             text += chunk
-        return ":" + text.decode().strip()
+        display = ":" + text.decode().strip()
     finally:
         os.close(read_end)
         if write_end >= 0:
             os.close(write_end)
+    wait_until_display_opens(display)
+    return display
+
+
+def load_x11():
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def wait_until_display_opens(display):
+    """A display that Xvfb has reported may still refuse a client for a moment: the console, which
+    gives up at once, starts only once a client of ours got through."""
+    x11 = load_x11()
+    deadline = time.monotonic() + 10
+    while True:
+        connection = x11.XOpenDisplay(display.encode())
+        if connection:
+            x11.XCloseDisplay(connection)
+            return
+        if time.monotonic() > deadline:
+            raise TestFailure("cannot open the X display " + display + " that Xvfb reported within 10 s")
+        time.sleep(0.1)
 
 
 class XClientMessageEvent(ctypes.Structure):
@@ -172,14 +201,7 @@ class XEvent(ctypes.Union):
 def ask_window_to_close(display, window):
     """Sends the window manager's close request (WM_DELETE_WINDOW), as a title bar's close button
     would; the display has no window manager that could do it."""
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x11 = load_x11()
     connection = x11.XOpenDisplay(display.encode())
     if not connection:
         raise TestFailure("cannot open the X display " + display)
