@@ -14,6 +14,19 @@ namespace {
 constexpr int kPaneWidth = 150;
 constexpr int kMaxLines = 4;
 
+// A filter pane of the default width holding the caption above its rows, shown.
+struct CaptionPane : QWidget {
+  CaptionPane() {
+    auto* layout = new QVBoxLayout(this);
+    caption = new TWrappedCaption(kMaxLines, this);
+    layout->addWidget(caption);
+    layout->addStretch(1);
+    resize(kPaneWidth, 300);
+    show();
+  }
+  TWrappedCaption* caption = nullptr;
+};
+
 TEST(WrappedCaption, ShowsItsTextWholeOrCutWithAMarkNeverWiderThanItsPane) {
   const struct {
     const char* Text;
@@ -26,14 +39,9 @@ TEST(WrappedCaption, ShowsItsTextWholeOrCutWithAMarkNeverWiderThanItsPane) {
       {"Filters - Displaying Jobs with \"a filter text far too long for the four lines of the pane\" in their name",
        false},
   };
-  QWidget pane;
-  auto* layout = new QVBoxLayout(&pane);
-  auto* caption = new TWrappedCaption(kMaxLines, &pane);
-  layout->addWidget(caption);
-  layout->addStretch(1);
-  pane.resize(kPaneWidth, 300);
-  pane.show();
+  CaptionPane pane;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  TWrappedCaption* caption = pane.caption;
   const QFontMetrics metrics(caption->font());
   for (const auto& c : cases) {
     caption->SetCaption(QString::fromUtf8(c.Text));
@@ -58,14 +66,9 @@ TEST(WrappedCaption, ShowsItsTextWholeOrCutWithAMarkNeverWiderThanItsPane) {
 // A filter text is the user's: one without a blank is broken anywhere, so it cannot widen the
 // filter pane, and 255 characters of it take no more than the caption's lines.
 TEST(WrappedCaption, ALongWordIsBrokenAndBounded) {
-  QWidget pane;
-  auto* layout = new QVBoxLayout(&pane);
-  auto* caption = new TWrappedCaption(kMaxLines, &pane);
-  layout->addWidget(caption);
-  layout->addStretch(1);
-  pane.resize(kPaneWidth, 300);
-  pane.show();
+  CaptionPane pane;
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&pane));
+  TWrappedCaption* caption = pane.caption;
   const QString text = QStringLiteral("Filters - Displaying Jobs with \"") + QString(255, QLatin1Char('W')) + "\"";
   caption->SetCaption(text);
   QTest::qWait(10);
