@@ -102,12 +102,7 @@ TEST_F(ActionsTest, AFailedSendEndsThePassCountsAnAttemptAndDropsTheActionAtTheL
 TEST_F(ActionsTest, AFailedActionSendStillLetsTheTickSendItsJobs) {
   Seed([](model::TDBInterface& db) {
     AddUserAndAgent(db);
-    model::THLJob job;
-    job.Name = "heartbeat";
-    job.JobType = 13;
-    job.Agent = kConsolePC;
-    job.Selected = false;  // not due at the start-up
-    db.AddJob(job);
+    AddHeartbeatJob(db, "heartbeat", false);  // not due at the start-up
   });
   StartAgent();
   StartCore();
@@ -201,12 +196,7 @@ class RefreshTest : public ActionsTest {};
 TEST_F(RefreshTest, ATickWithAJobOutReloadsEverythingButTheJobs) {
   Seed([](model::TDBInterface& db) {
     AddUserAndAgent(db);
-    model::THLJob job;
-    job.Name = "out";
-    job.JobType = 13;
-    job.Agent = kConsolePC;
-    job.Selected = false;  // not due at the start-up
-    db.AddJob(job);
+    AddHeartbeatJob(db, "out", false);  // not due at the start-up
   });
   StartCore();
   core_->SelectJob(CachedJob("out").Id);

@@ -58,12 +58,7 @@ TEST_F(ClosingTest, ACommandStillWaitingForItsConnectionHoldsNothingUp) {
   FullBacklogPort agentPort;  // the connection attempt gets no answer, as to a PC that is gone
   Seed([](model::TDBInterface& db) {
     AddUserAndAgent(db);
-    model::THLJob job;
-    job.Name = "heartbeat";
-    job.JobType = 13;
-    job.Agent = kConsolePC;
-    job.Selected = true;
-    db.AddJob(job);
+    AddHeartbeatJob(db, "heartbeat", true);
   });
   core::TAdminCoreOptions options = Options();
   options.AgentPort = agentPort.Port();

@@ -80,6 +80,15 @@ class CoreFixture : public ::testing::Test {
     db.AddAgent(agent);
   }
 
+  // A heartbeat job of this PC's agent; ticked jobs are due at the start-up.
+  static void AddHeartbeatJob(model::TDBInterface& db, const std::string& name, bool ticked) {
+    model::THLJob job;
+    job.Name = name;
+    job.JobType = 13;
+    job.Agent = kConsolePC;
+    job.Selected = ticked;
+    db.AddJob(job);
+  }
   // Adds the jobs, each run every five minutes with its next run an hour from `now` (a new row
   // would be due at once) and with its default alarm rule adjusted by `rule`.
   static void AddJobsWithRules(model::TDBInterface& db, std::vector<model::THLJob>& jobs, model::TDateTime now,

@@ -59,11 +59,7 @@ TEST_F(StartUpTest, ASecondConsoleIsNotTheMasterAndNeverSends) {
     AddUserAndAgent(db);
     model::THLGenSettings general;
     db.ClaimMasterAdmin("OTHERPC", general);
-    model::THLJob job;
-    job.Name = "due";
-    job.JobType = 13;
-    job.Agent = kConsolePC;
-    db.AddJob(job);
+    AddHeartbeatJob(db, "due", true);
   });
   StartAgent();
   StartCore();
