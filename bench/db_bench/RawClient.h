@@ -44,12 +44,9 @@ class RawClient {
   // Prepares the query, fetches every row into buffers of the described sizes, commits; returns
   // the number of rows.
   std::size_t FetchAll(const std::string& sql) {
-    Start();
-    isc_stmt_handle statement = 0;
-    Check(isc_dsql_allocate_statement(status_, &db_, &statement));
     std::vector<std::int64_t> area = Descriptor(1);
     auto* output = reinterpret_cast<XSQLDA*>(area.data());
-    Check(isc_dsql_prepare(status_, &tr_, &statement, 0, sql.c_str(), 3, output));
+    isc_stmt_handle statement = PrepareQuery(sql, output);
     if (output->sqld > output->sqln) {
       const short columns = output->sqld;
       area = Descriptor(columns);
@@ -95,12 +92,9 @@ class RawClient {
 
   // The one column of each row of a query, as 64-bit integers (NULL as 0).
   std::vector<std::int64_t> FetchIntegers(const std::string& sql) {
-    Start();
-    isc_stmt_handle statement = 0;
-    Check(isc_dsql_allocate_statement(status_, &db_, &statement));
     std::vector<std::int64_t> area = Descriptor(1);
     auto* output = reinterpret_cast<XSQLDA*>(area.data());
-    Check(isc_dsql_prepare(status_, &tr_, &statement, 0, sql.c_str(), 3, output));
+    isc_stmt_handle statement = PrepareQuery(sql, output);
     if (output->sqld != 1) throw std::runtime_error("Not a query of one column: " + sql);
     std::int64_t value = 0;
     short null = 0;
@@ -130,6 +124,15 @@ class RawClient {
   }
 
  private:
+  // Starts a transaction and prepares the query, describing up to `output`'s room of columns.
+  isc_stmt_handle PrepareQuery(const std::string& sql, XSQLDA* output) {
+    Start();
+    isc_stmt_handle statement = 0;
+    Check(isc_dsql_allocate_statement(status_, &db_, &statement));
+    Check(isc_dsql_prepare(status_, &tr_, &statement, 0, sql.c_str(), 3, output));
+    return statement;
+  }
+
   // Zeroed, aligned room for a descriptor of `columns` columns.
   static std::vector<std::int64_t> Descriptor(short columns) {
     std::vector<std::int64_t> area((XSQLDA_LENGTH(columns) + sizeof(std::int64_t) - 1) / sizeof(std::int64_t));
