@@ -38,12 +38,6 @@ ProbeOutputFile::ProbeOutputFile(const std::filesystem::path& folder) {
 
 ProbeOutputFile::~ProbeOutputFile() { ::unlink(path_.c_str()); }
 
-void ProbeOutputFile::AppendLine(const std::string& line) const {
-  std::ofstream file(path_, std::ios::app | std::ios::binary);
-  file << line << '\n';
-  if (!file.flush()) throw std::runtime_error("Unable to write " + path_.string());
-}
-
 std::vector<std::string> ProbeOutputFile::ReadLines() const {
   std::ifstream file(path_, std::ios::binary);
   if (!file) throw std::runtime_error("Unable to read " + path_.string());

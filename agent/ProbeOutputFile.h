@@ -17,7 +17,6 @@ class ProbeOutputFile {
   ~ProbeOutputFile();
 
   const std::filesystem::path& Path() const { return path_; }
-  void AppendLine(const std::string& line) const;
   // The file's lines without their line ends. Raises when the file cannot be read.
   std::vector<std::string> ReadLines() const;
 

@@ -10,6 +10,7 @@
 
 #include "agent/CheckDocument.h"
 #include "agent/CheckHandlers.h"
+#include "agent/InstalledPackages.h"
 #include "agent/ProbeOutputFile.h"
 #include "platform/system/ProcessRunner.h"
 
@@ -36,13 +37,12 @@ void RunTool(const std::vector<std::string>& argv, const ProbeOutputFile& output
   if (result.exitCode != 0) throw std::runtime_error(tool + " ended with exit code " + std::to_string(result.exitCode));
 }
 
-// Runs the tool into a fresh temporary file, adds the extra lines, and matches the file's lines.
+// Runs the tool into a fresh temporary file and matches the file's lines.
 std::optional<bool> RunProbe(AgentContext& agent, const std::vector<std::string>& argv,
-                             std::chrono::milliseconds timeLimit, const Lines& extraLines, const LineMatcher& matches) {
+                             std::chrono::milliseconds timeLimit, const LineMatcher& matches) {
   try {
     const ProbeOutputFile output(agent.AgentFolder());
     RunTool(argv, output, timeLimit);
-    for (const auto& line : extraLines) output.AppendLine(line);
     return matches(output.ReadLines());
   } catch (const std::exception& error) {
     agent.Log(error.what());
@@ -132,18 +132,22 @@ std::optional<bool> IsServiceRunning(AgentContext& agent, const std::string& ser
   // An all-digit argument would name a job; with its suffix it names the unit.
   const std::string unit = IsAllDigits(serviceName) ? serviceName + ".service" : serviceName;
   return RunProbe(agent, {"systemctl", "show", "--property=Id,Names,ActiveState,SubState", "--", unit}, timeLimit,
-                  {}, ShowsRunningUnit(serviceName));
+                  ShowsRunningUnit(serviceName));
 }
 
 std::optional<bool> IsHotfixInstalled(AgentContext& agent, const std::string& hotfixId,
                                       std::chrono::milliseconds timeLimit) {
-  return RunProbe(agent, {"dpkg-query", "-W", "-f", "${Package} ${Version}\\n"}, timeLimit, {KernelLine()},
-                  AnyLineContains(hotfixId));
+  return RunProbe(agent, {"dpkg-query", "-W", "-f", kPackageQueryFormat}, timeLimit,
+                  [matches = AnyLineContains(hotfixId)](const Lines& queryLines) {
+                    Lines listed = InstalledPackageLines(queryLines);
+                    listed.push_back(KernelLine());
+                    return matches(listed);
+                  });
 }
 
 std::optional<bool> IsProcessRunning(AgentContext& agent, const std::string& processName,
                                      std::chrono::milliseconds timeLimit) {
-  return RunProbe(agent, {"ps", "-e", "-ww", "-o", "exe="}, timeLimit, {},
+  return RunProbe(agent, {"ps", "-e", "-ww", "-o", "exe="}, timeLimit,
                   [matches = AnyLineContains(processName)](const Lines& paths) { return matches(ExecutableNames(paths)); });
 }
 

@@ -23,8 +23,9 @@ inline constexpr std::chrono::milliseconds kProcessToolLimit{30000};
 std::optional<bool> IsServiceRunning(AgentContext& agent, const std::string& serviceName,
                                      std::chrono::milliseconds timeLimit = kServiceToolLimit);
 
-// The id occurs (case-sensitive) in a line of the installed packages with their versions or in the
-// kernel line; an empty id matches nothing.
+// The id occurs (case-sensitive) in a line of the installed packages (see InstalledPackageLines:
+// name and version, and name with architecture and version) or in the kernel line; an empty id
+// matches nothing.
 std::optional<bool> IsHotfixInstalled(AgentContext& agent, const std::string& hotfixId,
                                       std::chrono::milliseconds timeLimit = kPackageToolLimit);
 

@@ -21,6 +21,11 @@ struct CurlLibrary {
   decltype(&curl_easy_strerror) easyStrerror;
   decltype(&curl_slist_append) slistAppend;
   decltype(&curl_slist_free_all) slistFreeAll;
+  decltype(&curl_url) url;
+  decltype(&curl_url_cleanup) urlCleanup;
+  decltype(&curl_url_set) urlSet;
+  decltype(&curl_url_get) urlGet;
+  decltype(&curl_free) freeString;
 };
 
 // The process's libcurl ("libcurl.so.4", else "libcurl.so"), loaded by the first call and kept for

@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "platform/net/AsciiHostName.h"
 #include "platform/net/CurlEasy.h"
 
 namespace harlune::platform {
@@ -38,8 +39,16 @@ HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout) {
   if (!curl) throw std::runtime_error("Unable to create an HTTP client");
   const CurlLibrary& libcurl = LoadCurlLibrary();
   HttpStatus status;
+  // libcurl converts a host name with non-ASCII letters only where the process's locale is UTF-8.
+  std::string asciiUrl;
+  try {
+    asciiUrl = UrlWithAsciiHost(url);
+  } catch (const std::invalid_argument& badHost) {
+    status.text = badHost.what();
+    return status;
+  }
   CURL* handle = curl.get();
-  libcurl.easySetopt(handle, CURLOPT_URL, url.c_str());
+  libcurl.easySetopt(handle, CURLOPT_URL, asciiUrl.c_str());
   libcurl.easySetopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
   libcurl.easySetopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
   libcurl.easySetopt(handle, CURLOPT_NOSIGNAL, 1L);

@@ -11,8 +11,9 @@ struct HttpStatus {
   std::string text;        // the status line's reason text, or the transfer's error when no answer came
 };
 
-// Fetches url (http or https only; redirects are not followed; the body is read and dropped).
-// Never raises for network failures: they answer code 0.
+// Fetches url (http or https only; redirects are not followed; the body is read and dropped). A host
+// name with non-ASCII letters is reached through its ASCII form, whatever the process's locale.
+// Never raises for network failures: they answer code 0, as does a host name without an ASCII form.
 HttpStatus HttpGet(const std::string& url, std::chrono::milliseconds timeout);
 
 // The address with any user name and password removed, fit for a log line.

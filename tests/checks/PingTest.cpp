@@ -1,9 +1,15 @@
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <future>
 
 #include "agent/CheckHandlers.h"
 #include "agent/PingCheck.h"
 #include "platform/net/IcmpEcho.h"
 #include "tests/checks/CheckTestSupport.h"
+#include "tests/checks/PrivateNamespaces.h"
 
 namespace harlune::agent::testing {
 namespace {
@@ -102,6 +108,88 @@ TEST(Ping, ConcurrentEchoesEachGetTheirOwnReply) {
     }));
   }
   for (auto& ping : pings) EXPECT_TRUE(ping.get().has_value());
+}
+
+// A private network whose loopback also holds an IPv6 address of its own, with names for it.
+constexpr const char* kOwnIPv6 = "fd4c:6172::1";
+const std::string kPrivateHosts = std::string("127.0.0.1 localhost\n::1 localhost ip6-localhost\n") + kOwnIPv6 +
+                                  " hl-six-only\n127.0.0.1 hl-both\n::1 hl-both\n";
+
+std::string InPrivateNetwork(const std::function<void()>& body) {
+  return InPrivateNamespaces(kPrivateHosts, OwnNetwork::Yes, [&] {
+    ASSERT_EQ(std::system((std::string("ip -6 addr add ") + kOwnIPv6 + "/128 dev lo nodad").c_str()), 0);
+    body();
+  });
+}
+
+std::optional<int64_t> PingOnce(const std::string& host, std::optional<int64_t>& responseTime) {
+  RecordingAgent agent;
+  messaging::CommandMessage message;
+  message.document.SetString(protocol::kParameterGroup, key::IPAddress, host);
+  message.document.SetInt(protocol::kParameterGroup, key::Attempts, 0);
+  cmdPingCmdCall(agent, message);
+  responseTime = ResultOf(message, key::ResponseTime);
+  return ResultOf(message, key::HostReplied);
+}
+
+TEST(Ping, IPv6AddressesAndNamesWithOnlyIPv6AreEchoedOverICMPv6) {
+  if (!IcmpAvailable()) GTEST_SKIP() << "no ICMP socket can be opened here";
+  const std::string why = InPrivateNetwork([] {
+    const struct {
+      std::string host;
+      int64_t replied;
+    } cases[] = {
+        {"::1", 0},          {kOwnIPv6, 0},         {"hl-six-only", 0}, {"hl-both", 0},
+        {"127.0.0.1", 0},    {"fd4c:6172::2", 1},  // no route there: no reply
+    };
+    for (const auto& item : cases) {
+      std::optional<int64_t> responseTime;
+      EXPECT_EQ(PingOnce(item.host, responseTime), item.replied) << item.host;
+      if (item.replied == 0) {
+        ASSERT_TRUE(responseTime) << item.host;
+        EXPECT_GE(*responseTime, 0) << item.host;
+      } else {
+        EXPECT_FALSE(responseTime) << item.host;
+      }
+    }
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+}
+
+// Drops the raw-socket privilege of the calling thread only.
+void DropRawSocketPrivilege() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);
+  data[CAP_NET_RAW / 32].effective &= ~(1U << (CAP_NET_RAW % 32));
+  ASSERT_EQ(::syscall(SYS_capset, &header, data), 0);
+}
+
+TEST(Ping, WithoutRawSocketsBothFamiliesUseDatagramSocketsWhereAllowed) {
+  if (!IcmpAvailable()) GTEST_SKIP() << "no ICMP socket can be opened here";
+  const std::string why = InPrivateNetwork([] {
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "1 0";  // of this private network only
+    DropRawSocketPrivilege();
+    const struct {
+      std::string host;
+      std::string error;
+    } refused[] = {{"127.0.0.1", "Unable to open an ICMP socket: "}, {"::1", "Unable to open an ICMPv6 socket: "},
+                   {"hl-six-only", "Unable to open an ICMPv6 socket: "}};
+    for (const auto& item : refused) {
+      try {
+        platform::IcmpEcho(item.host, {milliseconds(2000)});
+        ADD_FAILURE() << item.host << " was pinged without any ICMP socket allowed";
+      } catch (const std::runtime_error& error) {
+        EXPECT_TRUE(std::string(error.what()).starts_with(item.error)) << error.what();
+      }
+    }
+    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << "0 0";
+    for (const std::string host : {"127.0.0.1", "::1", "hl-six-only"}) {
+      std::optional<int64_t> responseTime;
+      EXPECT_EQ(PingOnce(host, responseTime), 0) << host;
+    }
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
 }
 
 TEST(Ping, EmptyHostGetsNoReply) {

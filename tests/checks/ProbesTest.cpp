@@ -47,7 +47,6 @@ class ProbeFixture : public ::testing::Test {
                                 "  running-unit*|'my unit'*|ssh*|exited-unit|'[er]*') ;;\n"
                                 "  *) block \"$name.service\" \"$name.service\" inactive dead ;;\n"
                                 "esac");
-    tools_.Add("dpkg-query", notes + "printf 'openssl 3.0.11-1~deb12u2\\nlibc6 2.36-9+deb12u4\\n'");
     // "ps -o exe" prints executable paths, "-" for kernel threads.
     tools_.Add("ps", notes + "/bin/sleep 0.3\nprintf '/usr/sbin/sshd\\n/usr/bin/python3.11\\n-\\n"
                              "/opt/monitor/harlune-long-executable-name (deleted)\\n'");
@@ -119,17 +118,67 @@ std::string KernelRelease() {
   return system.release;
 }
 
-TEST_F(ProbeFixture, HotfixIsACaseSensitiveSubstringOfPackagesOrKernel) {
+// A dpkg database of its own, one package in each state, that the real dpkg-query reads through
+// DPKG_ADMINDIR for as long as the object lives.
+class PrivatePackageDatabase {
+ public:
+  PrivatePackageDatabase() {
+    std::string status;
+    const auto add = [&status](const std::string& name, const std::string& state, const std::string& extra) {
+      status += "Package: " + name + "\nStatus: " + state + "\nMaintainer: Harlune Tests <tests@localhost>\n" +
+                extra + "Architecture: amd64\nVersion: 1.0-1\nDescription: " + name + "\n\n";
+    };
+    add("hl-installed", "install ok installed", "");
+    add("hl-held", "hold ok installed", "");
+    add("hl-triggers-pending", "install ok triggers-pending", "Triggers-Pending: hl-trigger\n");
+    add("hl-triggers-awaited", "install ok triggers-awaited", "Triggers-Awaited: hl-installed\n");
+    add("hl-removed", "deinstall ok config-files", "Conffiles:\n /etc/hl-removed.conf 0123456789abcdef0123456789abcdef\n");
+    add("hl-purged", "purge ok not-installed", "");
+    add("hl-unpacked", "install ok unpacked", "");
+    add("hl-half-configured", "install ok half-configured", "");
+    add("hl-half-installed", "install reinstreq half-installed", "");
+    add("libc6", "install ok installed", "Multi-Arch: same\n");
+    status += "Package: hl-all\nStatus: install ok installed\nMaintainer: Harlune Tests <tests@localhost>\n"
+              "Architecture: all\nVersion: 7.2\nDescription: hl-all\n";
+    WriteFile(folder_.path() / "status", status);
+    std::filesystem::create_directories(folder_.path() / "info");
+    std::filesystem::create_directories(folder_.path() / "updates");
+    ::setenv("DPKG_ADMINDIR", folder_.path().c_str(), 1);
+  }
+  ~PrivatePackageDatabase() { ::unsetenv("DPKG_ADMINDIR"); }
+  PrivatePackageDatabase(const PrivatePackageDatabase&) = delete;
+  PrivatePackageDatabase& operator=(const PrivatePackageDatabase&) = delete;
+
+ private:
+  TempFolder folder_;
+};
+
+TEST(Probes, HotfixCountsOnlyPackagesWhoseFilesAreInstalled) {
+  const PrivatePackageDatabase packages;
+  RecordingAgent agent;
   const struct {
     std::string id;
     int64_t answer;
-  } cases[] = {{"3.0.11", 0}, {"libc6 2.36", 0}, {"OPENSSL", 1}, {"", 1}, {"zzz-nothing", 1}, {KernelRelease(), 0}};
+  } cases[] = {
+      {"hl-installed", 0},        {"hl-held", 0},
+      {"hl-triggers-pending", 0}, {"hl-triggers-awaited", 0},
+      {"hl-removed", 1},          {"hl-purged", 1},
+      {"hl-unpacked", 1},         {"hl-half-configured", 1},
+      {"hl-half-installed", 1},   {"hl-installed 1.0-1", 0},
+      {"libc6", 0},               {"libc6:amd64", 0},
+      {"libc6:amd64 1.0", 0},     {"libc6:i386", 1},
+      {"hl-all:all 7.2", 0},      {"hl-all 7.2", 0},
+      {"HL-INSTALLED", 1},        {"", 1},
+      {"installed", 0},  // a substring of a listed name
+      {"config-files", 1},  // the package states are never searched
+      {KernelRelease(), 0},
+  };
   for (const auto& item : cases) {
     auto message = MessageWith(cmd::HotfixHasBeenInstalled, key::HotfixToCheck, item.id);
-    cmdHotfixHasBeenInstalledCmdCall(agent_, message);
+    cmdHotfixHasBeenInstalledCmdCall(agent, message);
     EXPECT_EQ(ResultOf(message, key::HotfixIsInstalled), item.answer) << item.id;
   }
-  EXPECT_EQ(ArgumentsOf("dpkg-query"), (std::vector<std::string>{"-W", "-f", "${Package} ${Version}\\n"}));
+  EXPECT_TRUE(agent.FolderEntries().empty());
 }
 
 TEST_F(ProbeFixture, ProcessIsACaseSensitiveSubstringOfAnExecutableName) {

@@ -6,6 +6,7 @@
 #include "agent/WebsiteCheck.h"
 #include "platform/net/HttpGet.h"
 #include "tests/checks/CheckTestSupport.h"
+#include "tests/checks/PrivateNamespaces.h"
 #include "tests/checks/TinyHttpServer.h"
 
 namespace harlune::agent::testing {
@@ -77,6 +78,49 @@ TEST(Website, CredentialsInTheAddressAreNotLogged) {
   EXPECT_EQ(ResultOf(message, key::WebsiteReplied), 0);
   EXPECT_EQ(agent.Lines().front(), "Checking website: " + server.Url("/200"));
   for (const auto& line : agent.Lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+// The hosts file knows the test server only by the ASCII form of "bücher.harlune.test", so an
+// address with the name as typed reaches it only when the host was converted. The test program,
+// like the service, runs without a locale.
+TEST(Website, HostNamesWithNonAsciiLettersAreReachedThroughTheirAsciiForm) {
+  TinyHttpServer server;
+  const std::string port = server.Url("").substr(std::string("http://127.0.0.1:").size());
+  const std::string why = InPrivateNamespaces("127.0.0.1 localhost xn--bcher-kva.harlune.test\n", OwnNetwork::No, [&] {
+    const struct {
+      std::string url;
+      int64_t replied;
+      std::string responseLine;
+      std::string logged;  // the address as the log shows it, when not the address itself
+    } cases[] = {
+        {"http://b\xC3\xBC" "cher.harlune.test:" + port + "/200", 0, "Website response code: 200 - response string: OK", ""},
+        {"http://B\xC3\x9C" "CHER.harlune.test:" + port + "/204", 0,
+         "Website response code: 204 - response string: No Content", ""},
+        {"http://bu\xCC\x88" "cher.harlune.test:" + port + "/200", 0,  // u and a combining diaeresis
+         "Website response code: 200 - response string: OK", ""},
+        {"http://xn--bcher-kva.harlune.test:" + port + "/200", 0, "Website response code: 200 - response string: OK", ""},
+        {"http://b\xC3\xBC" "cher.harlune.test:" + port + "/404", 1,
+         "Website response code: 404 - response string: Not Found", ""},
+        {"http://admin:s3cret@b\xC3\xBC" "cher.harlune.test:" + port + "/200", 0,
+         "Website response code: 200 - response string: OK",
+         "http://b\xC3\xBC" "cher.harlune.test:" + port + "/200"},
+        {"http://b\xFF" "cher.harlune.test:" + port + "/200", 1,
+         "Website response code: 0 - response string: Failed to convert b\xFF" "cher.harlune.test to ACE; "
+         "string encoding error",
+         ""},
+    };
+    for (const auto& item : cases) {
+      RecordingAgent agent;
+      auto message = WebsiteMessage(item.url);
+      TestWebsite(agent, message, milliseconds(10000));
+      EXPECT_EQ(ResultOf(message, key::WebsiteReplied), item.replied) << item.url;
+      EXPECT_EQ(agent.Lines(), (std::vector<std::string>{
+                                   "Checking website: " + (item.logged.empty() ? item.url : item.logged),
+                                   item.responseLine}));
+    }
+  });
+  if (!why.empty()) GTEST_SKIP() << why;
+  EXPECT_EQ(server.Requests(), 6);
 }
 
 TEST(UrlWithoutCredentials, RemovesUserAndPasswordOnly) {

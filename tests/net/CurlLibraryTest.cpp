@@ -45,7 +45,9 @@ TEST(CurlLibraryLoading, ResolvesEveryFunctionOnceForTheProcess) {
                                reinterpret_cast<const void*>(curl.easyCleanup), reinterpret_cast<const void*>(curl.easySetopt),
                                reinterpret_cast<const void*>(curl.easyPerform), reinterpret_cast<const void*>(curl.easyGetinfo),
                                reinterpret_cast<const void*>(curl.easyStrerror), reinterpret_cast<const void*>(curl.slistAppend),
-                               reinterpret_cast<const void*>(curl.slistFreeAll)}) {
+                               reinterpret_cast<const void*>(curl.slistFreeAll), reinterpret_cast<const void*>(curl.url),
+                               reinterpret_cast<const void*>(curl.urlCleanup), reinterpret_cast<const void*>(curl.urlSet),
+                               reinterpret_cast<const void*>(curl.urlGet), reinterpret_cast<const void*>(curl.freeString)}) {
     EXPECT_NE(function, nullptr);
   }
   EXPECT_STREQ(curl.easyStrerror(CURLE_OK), "No error");
