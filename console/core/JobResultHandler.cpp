@@ -61,9 +61,9 @@ void TJobResultHandler::AnswerLost(const TJobResultRec& rec, const std::string& 
     std::lock_guard lock(DB.Lock);
     if (model::THLJob* job = DB.JobList.FindById(rec.JobId)) {
       jobName = job->Name;
-      const model::TInstant wait = now + std::max(JobInterval(*job), kOneMinuteWait);
-      const model::TInstant set = NextRunInstant(*job);
-      if (set < wait || set > now + LongestWait(*job)) SetNextRun(*job, model::LocalInstantOf(wait));
+      const model::TInstant earliest = now + std::max(JobInterval(*job), kOneMinuteWait);
+      const model::TInstant set = NextRunAt(*job);
+      if (set < earliest || set > now + LongestWait(*job)) SetNextRun(*job, model::LocalInstantOf(earliest));
     }
   }
   if (LostAnswers.Failed("answer not stored").LogFailure)

@@ -9,7 +9,7 @@ namespace harlune::core {
 
 bool IsJobDue(const model::THLJob& job, model::TInstant now) {
   if (!(job.Selected || job.RunNow) || job.Running == 1) return false;
-  return TimeHasCome(NextRunInstant(job), now, LongestWait(job));
+  return TimeHasCome(NextRunAt(job), now, LongestWait(job));
 }
 
 bool AgentIsResponding(const model::THLJobList& jobs, const model::THLJob& job) {

@@ -41,6 +41,6 @@ void SetNextRun(model::THLJob& job, const model::TLocalInstant& nextRun) {
   job.NextRunInstant = nextRun;
 }
 
-model::TInstant NextRunInstant(const model::THLJob& job) { return model::InstantOf(job.NextRunInstant, job.NextRunTime); }
+model::TInstant NextRunAt(const model::THLJob& job) { return model::InstantOf(job.NextRunInstant, job.NextRunTime); }
 
 }  // namespace harlune::core

@@ -32,6 +32,6 @@ model::TLocalInstant NextRunAfter(const model::THLJob& job, bool success, model:
 void SetNextRun(model::THLJob& job, const model::TLocalInstant& nextRun);
 
 // The instant of the job's next run.
-model::TInstant NextRunInstant(const model::THLJob& job);
+model::TInstant NextRunAt(const model::THLJob& job);
 
 }  // namespace harlune::core
