@@ -85,11 +85,11 @@ long long WallClockOffset = 0;  // seconds, as last written
 // Sets the wall clock's offset from the real one, in seconds, and waits until libfaketime has read
 // it (it reads the file again about once a second).
 void SetWallClockOffset(long long seconds) {
+  const auto wall = std::chrono::system_clock::now();
+  const Steady::time_point start = Steady::now();
   const char* file = std::getenv(kOffsetFileVariable);
   std::ofstream(std::string(file) + ".new") << (seconds < 0 ? "" : "+") << seconds << "\n";
   std::rename((std::string(file) + ".new").c_str(), file);
-  const auto wall = std::chrono::system_clock::now();
-  const Steady::time_point start = Steady::now();
   const auto expected = [&] { return wall + std::chrono::seconds(seconds - WallClockOffset) + (Steady::now() - start); };
   while (std::chrono::abs(std::chrono::system_clock::now() - expected()) > std::chrono::milliseconds(500)) {
     if (Steady::now() - start > std::chrono::seconds(15)) throw std::runtime_error("libfaketime did not take the offset");
