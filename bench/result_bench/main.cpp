@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -131,7 +132,7 @@ int Run() {
   harlune::model::THLAdminCB settings;
   harlune::core::TLogList log(settings, harlune::model::TDateTimeTextContext::System());
   NullView view;
-  harlune::core::TJobResultHandler handler(db, harlune::model::Now, log, view);
+  harlune::core::TJobResultHandler handler(db, std::chrono::system_clock::now, log, view);
   harlune::bench::RawClient raw(console.Path);
   TAnswerSequence answers(db);
   std::size_t floorAnswers = 0;

@@ -15,7 +15,7 @@ TAdminCore::TAdminCore(IAdminPrompts& prompts, IAdminView& view, TAdminCoreOptio
       View(view),
       Options(std::move(options)),
       JobPacer(Options.Pacing) {
-  Log = std::make_unique<TLogList>(*Settings, model::TDateTimeTextContext{Options.Clock, Options.Format});
+  Log = std::make_unique<TLogList>(*Settings, model::TDateTimeTextContext{LocalClockOf(Options.Clock), Options.Format});
   AgentFailures = std::make_unique<TAgentFailureLog>(*Log);
   tmrRunJobs.setInterval(1000);
   tmrRefreshJobs.setInterval(60000);

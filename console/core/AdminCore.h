@@ -29,6 +29,7 @@
 #include "console/core/AdminPrompts.h"
 #include "console/core/AdminView.h"
 #include "console/core/AgentFailureLog.h"
+#include "console/core/ConsoleClock.h"
 #include "console/core/FailureCondenser.h"
 #include "console/core/JobResultHandler.h"
 #include "console/core/LogList.h"
@@ -64,7 +65,7 @@ struct TAdminCoreOptions {
   std::chrono::milliseconds ClosingPoll{50};  // between two looks of the closing wait
   // The closing wait gives up on answers after the job time-out and this much more.
   std::chrono::milliseconds ClosingGrace{10000};
-  std::function<model::TDateTime()> Clock = model::Now;
+  TConsoleClock Clock = std::chrono::system_clock::now;
   model::TFormatSettings Format = model::TFormatSettings::FromLocale();
   platform::SmtpOptions Smtp;
   // Starts a deployment run (host, user name, password, deployment kind) after an agent's

@@ -53,7 +53,7 @@ void TAdminCore::RefreshJobs() {
   FilterJobs(DBInterface->JobList, FilterText, FilteredJobs);
   View.DisplayJobsFromFilter();
   View.SetStatusPanelText(0, "Job(s) = " + std::to_string(DBInterface->JobList.Count()) + " at " +
-                                 model::TimeToStr(Options.Clock(), Options.Format));
+                                 model::TimeToStr(model::FromTimePoint(Options.Clock()), Options.Format));
   View.UpdateJobsOKLabel();
   SelectJob(SelectedJobId);
 }

@@ -11,12 +11,9 @@
 #include "console/core/AnswerRecords.h"
 #include "console/core/CommandMessages.h"
 #include "console/core/JobSchedule.h"
+#include "console/core/NextRun.h"
 
 namespace harlune::core {
-
-namespace {
-constexpr model::TDateTime kOneMinute = 1.0 / (24 * 60);
-}
 
 void TAdminCore::RunDueJobs() {
   if (JobPass) {
@@ -103,7 +100,7 @@ void TAdminCore::SkipJob(const model::THLJob& job) {
   Log->AddJobLogEntry(kLogNotice, job.JobType, false, text::SkippingJob(job.Name));
   model::THLJob copy;
   DBInterface->GetJobFromList(job.Id, copy);
-  copy.NextRunTime = Options.Clock() + kOneMinute;
+  SetNextRun(copy, model::LocalInstantOf(Options.Clock() + kOneMinuteWait));
   DBInterface->UpdateJob(copy);
   View.AddJobsToListView(copy);  // the row shows the moved next run at once
 }

@@ -54,7 +54,7 @@ void TAdminCore::RunStartUp() {
   ThisComputerName = Options.ThisComputerName.empty() ? platform::GetThisComputerName() : Options.ThisComputerName;
   ActionQueue.Clear();
   DBInterface = std::make_unique<model::TDBInterface>(Options.ProgramFileName);
-  DBInterface->Clock = Options.Clock;
+  DBInterface->Clock = LocalClockOf(Options.Clock);
   ResultView = std::make_unique<TCoreResultView>(*this, View);
   ResultHandler = std::make_unique<TJobResultHandler>(*DBInterface, Options.Clock, *Log, *ResultView);
   messaging::SenderOptions senderOptions;
@@ -234,7 +234,7 @@ void TAdminCore::AddDefaultAgentAndJob() {
     job.RunEveryXMinutesA = 5;
     job.DiskDriveI = kDriveC;
     job.LastRunTime = model::kZeroDateTime;
-    job.NextRunTime = Options.Clock();
+    job.NextRunTime = model::FromTimePoint(Options.Clock());
     job.NotifyOnFailure = false;
     job.RenotifyOnFailure = false;
     job.HighAlert = true;

@@ -131,6 +131,9 @@ std::vector<TYesNoRun> YesNoRuns(std::span<const TThinningPoint> answers, double
 
 namespace {
 
+// Result times are kept to the millisecond (a tenth of one in the database).
+constexpr double kHalfMillisecond = 0.5 / 86'400'000.0;
+
 TResultSample SampleOf(int32_t builderType, const model::THLResult& result) {
   const TJobTypeDescriptor* row = ChartedType(builderType);
   return {result.LastRunTime, row != nullptr ? result.*row->Answers[0].ResultField : 0, result.DiskSize};
@@ -259,6 +262,23 @@ std::vector<int32_t model::THLResult::*> ChartedMembers(int32_t jobType) {
 void TResultSamples::Add(const model::THLResult& result) {
   if (Samples.empty()) JobType = result.JobType;
   Samples.push_back(SampleOf(JobType, result));
+}
+
+bool TResultSamples::Place(const model::THLResult& result) {
+  if (Samples.empty() || result.LastRunTime >= Samples.back().X + kHalfMillisecond) {
+    Add(result);
+    return true;
+  }
+  const TResultSample sample = SampleOf(JobType, result);
+  const auto sameTimeFrom = std::lower_bound(Samples.begin(), Samples.end(), sample.X - kHalfMillisecond,
+                                             [](const TResultSample& held, double x) { return held.X < x; });
+  auto after = sameTimeFrom;
+  for (; after != Samples.end() && after->X < sample.X + kHalfMillisecond; ++after) {
+    if (after->Value == sample.Value) return true;
+  }
+  if (after == Samples.begin() && result.JobType != JobType) return false;
+  Samples.insert(after, sample);
+  return true;
 }
 
 std::optional<TChartData> BuildChartData(int32_t builderType, const TChartInputs& inputs,

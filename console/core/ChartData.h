@@ -102,6 +102,11 @@ struct TResultSamples {
 
   // Appends a result; the first one decides the type.
   void Add(const model::THLResult& result);
+  // Places a result among the others by its time, after those of the same time, so a result
+  // stored after the clock went back is drawn too. A result held already (the same time, to the
+  // millisecond, and value) is left out. False, with nothing placed, when it would become the
+  // oldest with another type, which would change what is drawn: the range must be read again.
+  bool Place(const model::THLResult& result);
 };
 
 // The members of a result that the chart of that type draws besides its time; none for a type

@@ -16,19 +16,13 @@
 
 namespace harlune::core {
 
-namespace {
-
-constexpr model::TDateTime kOneMinute = 1.0 / (24 * 60);
-
-}  // namespace
-
 TJobResultHandler::TJobResultHandler(model::TDBInterface& db, TClock clock, TLogList& log, TJobResultView& view)
     : DB(db), Clock(std::move(clock)), Log(log), View(view) {}
 
 void TJobResultHandler::HandleJobResult(const TJobResultRec& rec) {
-  const model::TDateTime now = Clock();
+  const model::TLocalInstant now = ReadClock(Clock);
   if (ValueMissing(rec)) {
-    MoveNextRunOn(rec, now);
+    MoveNextRunOn(rec, now.Instant);
     return;
   }
   try {
@@ -36,37 +30,40 @@ void TJobResultHandler::HandleJobResult(const TJobResultRec& rec) {
       if (const int repeats = LostAnswers.Succeeded(); repeats > 0)
         Log.AddLogEntry(kLogNotice, text::AnswersNotStoredAgain(repeats));
     } else {
-      AnswerLost(rec, std::string(text::kResultRowNotStored), now);
+      AnswerLost(rec, std::string(text::kResultRowNotStored), now.Instant);
     }
   } catch (const std::exception& error) {
-    AnswerLost(rec, OneLine(error.what()), now);
+    AnswerLost(rec, OneLine(error.what()), now.Instant);
   }
   if (View.SelectedJobId() == rec.JobId) View.DrawResultsGraphs(rec.JobId);
 }
 
-bool TJobResultHandler::StoreAnswer(const TJobResultRec& rec, model::TDateTime now) {
+bool TJobResultHandler::StoreAnswer(const TJobResultRec& rec, const model::TLocalInstant& now) {
   const TCheckKind kind = CheckKindOf(rec.JobType);
   if (kind == TCheckKind::Other) return true;
   const std::optional<model::THLAlarmRule> rule = FirstRuleOfJob(rec.JobId);
   const bool success = AnswerSuccess(rec, rule);
   if (kind == TCheckKind::YesNo) {
     UpdateJob(rec, success, now);
-    return StoreResultAndTestAlarm(rec, rule, now);
+    return StoreResultAndTestAlarm(rec, rule, now.Local);
   }
-  const bool stored = StoreResultAndTestAlarm(rec, rule, now);
+  const bool stored = StoreResultAndTestAlarm(rec, rule, now.Local);
   UpdateJob(rec, success, now);
   return stored;
 }
 
 // The database did not take the answer: the cached job waits as if it had been answered (at
 // least a minute), so a job is not resent at every run tick while its answers cannot be stored.
-void TJobResultHandler::AnswerLost(const TJobResultRec& rec, const std::string& reason, model::TDateTime now) {
+// A next run the job update already set further ahead stays.
+void TJobResultHandler::AnswerLost(const TJobResultRec& rec, const std::string& reason, model::TInstant now) {
   std::string jobName;
   {
     std::lock_guard lock(DB.Lock);
     if (model::THLJob* job = DB.JobList.FindById(rec.JobId)) {
       jobName = job->Name;
-      job->NextRunTime = std::max(job->NextRunTime, now + std::max(JobInterval(*job), kOneMinute));
+      const model::TInstant earliest = now + std::max(JobInterval(*job), kOneMinuteWait);
+      const model::TInstant set = NextRunAt(*job);
+      if (set < earliest || set > now + LongestWait(*job)) SetNextRun(*job, model::LocalInstantOf(earliest));
     }
   }
   if (LostAnswers.Failed("answer not stored").LogFailure)
@@ -83,11 +80,11 @@ std::optional<model::THLAlarmRule> TJobResultHandler::FirstRuleOfJob(int32_t job
 
 // An answer without a value stores nothing, but the job waits its interval before it is sent
 // again, so a failing check is not resent at every run tick.
-void TJobResultHandler::MoveNextRunOn(const TJobResultRec& rec, model::TDateTime now) {
+void TJobResultHandler::MoveNextRunOn(const TJobResultRec& rec, model::TInstant now) {
   model::THLJob job;
   DB.GetJobFromList(rec.JobId, job);
   if (job.Id == -1) return;  // the job was deleted meanwhile
-  job.NextRunTime = now + JobInterval(job);
+  SetNextRun(job, model::LocalInstantOf(now + JobInterval(job)));
   DB.UpdateJob(job);
   View.AddJobsToListView(job);
 }
@@ -129,7 +126,7 @@ void TJobResultHandler::RaiseAlarm(int32_t jobId, const std::string& info) {
   View.DisplayAlarms();
 }
 
-void TJobResultHandler::UpdateJob(const TJobResultRec& rec, bool success, model::TDateTime now) {
+void TJobResultHandler::UpdateJob(const TJobResultRec& rec, bool success, const model::TLocalInstant& now) {
   model::THLJob job;
   DB.GetJobFromList(rec.JobId, job);
   Log.AddJobLogEntry(kLogAnswer, rec.JobType, success, job.Name);
@@ -137,10 +134,10 @@ void TJobResultHandler::UpdateJob(const TJobResultRec& rec, bool success, model:
   if (queued.NotStored > 0)
     Log.AddLogEntry(kLogNotice, std::to_string(queued.NotStored) + " notification(s) of the job " + text::Quoted(job.Name) +
                                       " could not be stored");
-  SetRenotifyTime(job, success, now);
+  SetRenotifyTime(job, success, now.Instant);
   job.LastResultSuccess = success;
-  job.LastRunTime = now;
-  job.NextRunTime = NextRunTime(job, success, now);
+  job.LastRunTime = now.Local;
+  SetNextRun(job, NextRunAfter(job, success, now.Instant));
   if (job.Id == -1) return;  // the job was deleted meanwhile: no row to store or redraw
   DB.UpdateJob(job);
   View.AddJobsToListView(job);

@@ -7,12 +7,14 @@
 #include <optional>
 #include <string>
 
+#include "console/core/ConsoleClock.h"
 #include "console/core/FailureCondenser.h"
 #include "console/core/PostedRecords.h"
 #include "console/model/DateTime.h"
 #include "console/model/HLAlarmRule.h"
 #include "console/model/HLJob.h"
 #include "console/model/HLResult.h"
+#include "console/model/LocalInstant.h"
 
 namespace harlune::model {
 class TDBInterface;
@@ -36,7 +38,7 @@ class TJobResultView {
 
 class TJobResultHandler {
  public:
-  using TClock = std::function<model::TDateTime()>;
+  using TClock = TConsoleClock;
 
   TJobResultHandler(model::TDBInterface& db, TClock clock, TLogList& log, TJobResultView& view);
 
@@ -51,14 +53,14 @@ class TJobResultHandler {
 
  private:
   // The steps of an answer with its value; false when the result row was refused.
-  bool StoreAnswer(const TJobResultRec& rec, model::TDateTime now);
-  void AnswerLost(const TJobResultRec& rec, const std::string& reason, model::TDateTime now);
+  bool StoreAnswer(const TJobResultRec& rec, const model::TLocalInstant& now);
+  void AnswerLost(const TJobResultRec& rec, const std::string& reason, model::TInstant now);
   std::optional<model::THLAlarmRule> FirstRuleOfJob(int32_t jobId);
-  void MoveNextRunOn(const TJobResultRec& rec, model::TDateTime now);
+  void MoveNextRunOn(const TJobResultRec& rec, model::TInstant now);
   bool StoreResultAndTestAlarm(const TJobResultRec& rec, const std::optional<model::THLAlarmRule>& rule,
                                model::TDateTime now);
   void RaiseAlarm(int32_t jobId, const std::string& info);
-  void UpdateJob(const TJobResultRec& rec, bool success, model::TDateTime now);
+  void UpdateJob(const TJobResultRec& rec, bool success, const model::TLocalInstant& now);
 
   model::TDBInterface& DB;
   TClock Clock;

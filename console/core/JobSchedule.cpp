@@ -1,12 +1,15 @@
 #include "console/core/JobSchedule.h"
 
+#include "console/core/NextRun.h"
+#include "console/core/TimeHasCome.h"
 #include "console/model/AsciiCase.h"
 #include "protocol/Protocol.h"
 
 namespace harlune::core {
 
-bool IsJobDue(const model::THLJob& job, model::TDateTime now) {
-  return now >= job.NextRunTime && (job.Selected || job.RunNow) && job.Running != 1;
+bool IsJobDue(const model::THLJob& job, model::TInstant now) {
+  if (!(job.Selected || job.RunNow) || job.Running == 1) return false;
+  return TimeHasCome(NextRunAt(job), now, LongestWait(job));
 }
 
 bool AgentIsResponding(const model::THLJobList& jobs, const model::THLJob& job) {

@@ -10,9 +10,12 @@
 
 namespace harlune::core {
 
-// Due: now is not before its next run, it is ticked or marked to run at once, and it does not
-// await an answer.
-bool IsJobDue(const model::THLJob& job, model::TDateTime now);
+// Due: it is ticked or marked to run at once, it does not await an answer, and the time of its
+// next run has come (TimeHasCome with the job's longest wait: reached, or put further ahead than
+// the console ever puts it by a clock that went back). The times are compared as instants, so the
+// hour that local time repeats or skips when the clocks change neither holds a job up nor runs
+// it early.
+bool IsJobDue(const model::THLJob& job, model::TInstant now);
 
 // False when another ping job that has run and whose target equals the job's agent (letters a to
 // z without regard to case) failed its last run. A job's own result never makes it skip, and a

@@ -31,9 +31,9 @@ TQueueOutcome QueueNotifications(model::TDBInterface& db, int32_t jobId, bool su
 }
 
 TQueueOutcome NotifyOnResultChange(model::TDBInterface& db, const model::THLJob& job, bool success,
-                                   model::TDateTime now) {
-  if (!NotificationDue(job, success, now)) return {};
-  return QueueNotifications(db, job.Id, success, now);
+                                   const model::TLocalInstant& now) {
+  if (!NotificationDue(job, success, now.Instant)) return {};
+  return QueueNotifications(db, job.Id, success, now.Local);
 }
 
 }  // namespace harlune::core

@@ -5,6 +5,7 @@
 
 #include "console/model/DateTime.h"
 #include "console/model/HLJob.h"
+#include "console/model/LocalInstant.h"
 
 namespace harlune::model {
 class TDBInterface;
@@ -23,6 +24,6 @@ TQueueOutcome QueueNotifications(model::TDBInterface& db, int32_t jobId, bool su
 
 // Queues the job's notifications when NotificationDue says so; nothing otherwise.
 TQueueOutcome NotifyOnResultChange(model::TDBInterface& db, const model::THLJob& job, bool success,
-                                   model::TDateTime now);
+                                   const model::TLocalInstant& now);
 
 }  // namespace harlune::core

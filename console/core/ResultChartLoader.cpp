@@ -27,6 +27,11 @@ std::vector<model::TMemberOf<model::THLResult>> ReadMembers(int32_t jobType) {
 
 }  // namespace
 
+// The start of the first calendar day of a kept range, as the database read counts it.
+model::TDateTime TResultChartLoader::FirstDayOf(const TKept& kept) {
+  return kept.GraphRange != 0 ? kept.Today - kept.GraphRange + 1 : kept.Today;
+}
+
 TResultChartLoader::TResultChartLoader(TOpenDatabase open, TReady ready, TFailed failed, QObject* parent)
     : QObject(parent), Open(std::move(open)), Ready(std::move(ready)), Failed(std::move(failed)),
       Worker([this] { Run(); }) {}
@@ -97,12 +102,13 @@ void TResultChartLoader::AddStored(const std::deque<model::THLResult>& stored) {
     Kept.clear();  // some answers were not kept: read every range again
     return;
   }
-  // Answers come in time order; one that a load already read is not newer than the last kept.
+  // An answer is placed by its time, which need not be the newest: the clock may have gone back.
+  // One that a load already read is held already and left out.
   for (const model::THLResult& result : stored) {
-    for (TKept& kept : Kept) {
-      if (kept.JobId != result.JobId) continue;
-      if (kept.Results.Samples.empty() || result.LastRunTime > kept.Results.Samples.back().X) kept.Results.Add(result);
-    }
+    std::erase_if(Kept, [&](TKept& kept) {
+      if (kept.JobId != result.JobId || result.LastRunTime < FirstDayOf(kept)) return false;
+      return !kept.Results.Place(result);
+    });
   }
 }
 

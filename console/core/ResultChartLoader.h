@@ -72,6 +72,7 @@ class TResultChartLoader : public QObject {
     model::TDateTime Today = model::kZeroDateTime;
     TResultSamples Results;
   };
+  static model::TDateTime FirstDayOf(const TKept& kept);
   // The kept range of the request, read from the database unless it is kept already.
   TKept& RangeOf(const TChartRequest& request);
   void AddStored(const std::deque<model::THLResult>& stored);

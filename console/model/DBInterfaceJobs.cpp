@@ -1,5 +1,11 @@
 // TDBInterface: the jobs (HLJobs) and the job cache. The marks RunNow and Running live only in
 // the cached jobs: no statement reads or writes them, and a copy out of the cache leaves them out.
+// Every cached job knows the instants its next run and re-notification time stand for: those the
+// console set, kept while the stored times are unchanged, also across a reload, or else the
+// earliest instants the stored local times name.
+
+#include <unordered_map>
+#include <utility>
 
 #include "console/model/AsciiCase.h"
 #include "console/model/ColumnLimit.h"
@@ -54,8 +60,30 @@ void CheckJobAgentFits(const THLJob& job) { CheckFitsColumn("The agent name", jo
 
 }  // namespace
 
+namespace {
+
+struct TFormerInstants {
+  TKnownInstant NextRun;
+  TKnownInstant Renotify;
+};
+
+void KeepInstants(const TFormerInstants& former, THLJob& job) {
+  job.NextRunInstant = KeptInstant(job.NextRunInstant, former.NextRun, job.NextRunTime);
+  job.RenotifyInstant = KeptInstant(job.RenotifyInstant, former.Renotify, job.RenotifyOnFailureTime);
+}
+
+}  // namespace
+
 void TDBInterface::LoadJobs() {
+  const std::lock_guard guard(Lock);
+  std::unordered_map<int32_t, TFormerInstants> former;
+  former.reserve(static_cast<std::size_t>(JobList.Count()));
+  for (const THLJob& job : JobList) former.try_emplace(job.Id, TFormerInstants{job.NextRunInstant, job.RenotifyInstant});
   LoadList(JobFields().SelectSql() + " WHERE Deleted = 'F' ORDER BY Name ASCENDING", JobFields(), JobList);
+  for (THLJob& job : JobList) {
+    const auto found = former.find(job.Id);
+    KeepInstants(found != former.end() ? found->second : TFormerInstants{}, job);
+  }
 }
 
 void TDBInterface::GetJob(int32_t id, THLJob& job) {
@@ -71,8 +99,10 @@ void TDBInterface::UpdateJob(const THLJob& job) {
   CheckJobAgentFits(job);
   const std::lock_guard guard(Lock);
   if (THLJob* cached = JobList.FindById(job.Id)) {
+    const TFormerInstants former{cached->NextRunInstant, cached->RenotifyInstant};
     CopyJob(job, *cached);
     cached->RunNow = job.RunNow;
+    KeepInstants(former, *cached);
   }
   RunChange(JobFields().UpdateSql(job.Id), [&](database::Query& query) { JobFields().SetUpdateParams(query, job); });
 }

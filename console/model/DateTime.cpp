@@ -1,6 +1,7 @@
 #include "console/model/DateTime.h"
 
 #include <cmath>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -149,5 +150,27 @@ std::chrono::system_clock::time_point ToTimePoint(TDateTime value) {
 }
 
 TDateTime Now() { return FromTimePoint(std::chrono::system_clock::now()); }
+
+TInstant EarliestInstantOf(TDateTime value) {
+  const TDateTimeParts parts = DecodeDateTime(value);
+  const std::tm local = ToTm(value);
+  std::optional<std::time_t> earliest;
+  std::optional<std::time_t> earliestReading;
+  for (const int isDst : {0, 1}) {
+    std::tm reading = local;
+    reading.tm_isdst = isDst;
+    const std::time_t t = std::mktime(&reading);
+    std::tm back{};
+    if (::localtime_r(&t, &back) == nullptr) continue;
+    if (!earliestReading || t < *earliestReading) earliestReading = t;
+    const bool isThatTime = back.tm_year == local.tm_year && back.tm_mon == local.tm_mon &&
+                            back.tm_mday == local.tm_mday && back.tm_hour == local.tm_hour &&
+                            back.tm_min == local.tm_min && back.tm_sec == local.tm_sec;
+    if (isThatTime && (!earliest || t < *earliest)) earliest = t;
+  }
+  const std::optional<std::time_t> chosen = earliest ? earliest : earliestReading;
+  if (!chosen) throw std::runtime_error("Unable to convert a local time to an instant");
+  return std::chrono::system_clock::from_time_t(*chosen) + std::chrono::milliseconds(parts.MilliSecond);
+}
 
 }  // namespace harlune::model

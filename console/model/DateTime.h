@@ -44,4 +44,12 @@ std::tm ToTm(TDateTime value);
 // The current local date and time.
 TDateTime Now();
 
+using TInstant = std::chrono::system_clock::time_point;
+
+// The earliest instant whose local date-time is the value: in the hour that repeats when the
+// clocks go back the first of its two instants, and for a time in the hour skipped when they go
+// forward the earlier of the two readings of it. A time read back from the database is thereby
+// never taken for later than it was meant.
+TInstant EarliestInstantOf(TDateTime value);
+
 }  // namespace harlune::model

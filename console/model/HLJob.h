@@ -5,6 +5,7 @@
 #include <string>
 
 #include "console/model/DateTime.h"
+#include "console/model/LocalInstant.h"
 
 namespace harlune::model {
 
@@ -45,6 +46,10 @@ struct THLJob {
   std::string HLService;
   int32_t Running = 0;            // memory only
   std::string Website;
+  // Memory only: the instants that NextRunTime and RenotifyOnFailureTime stand for, as this console
+  // set them or first read them; each counts only while its field holds the time it was made for.
+  TKnownInstant NextRunInstant;
+  TKnownInstant RenotifyInstant;
 };
 
 }  // namespace harlune::model

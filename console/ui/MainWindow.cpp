@@ -46,13 +46,14 @@ QTreeWidget* NewList(QWidget* parent, std::span<const core::TListColumn> columns
 
 TfrmMain::TfrmMain(core::TAdminCoreOptions options, QWidget* parent)
     : QMainWindow(parent), OwnPrompts(std::make_unique<TAdminPromptBoxes>(this)), Prompts(OwnPrompts.get()),
-      ChartDatabaseProgram(options.ProgramFileName), ChartClock(options.Clock) {
+      ChartDatabaseProgram(options.ProgramFileName), ChartClock(core::LocalClockOf(options.Clock)) {
   AdminCore = std::make_unique<core::TAdminCore>(*OwnPrompts, *this, WithDeploymentStarter(std::move(options)));
   BuildWindow();
 }
 
 TfrmMain::TfrmMain(core::IAdminPrompts& prompts, core::TAdminCoreOptions options, QWidget* parent)
-    : QMainWindow(parent), Prompts(&prompts), ChartDatabaseProgram(options.ProgramFileName), ChartClock(options.Clock) {
+    : QMainWindow(parent), Prompts(&prompts), ChartDatabaseProgram(options.ProgramFileName),
+      ChartClock(core::LocalClockOf(options.Clock)) {
   AdminCore = std::make_unique<core::TAdminCore>(prompts, *this, WithDeploymentStarter(std::move(options)));
   BuildWindow();
 }

@@ -127,7 +127,7 @@ class CoreFixture : public ::testing::Test {
     options.ListenerPort = "0";
     options.Pacing = pacing_;
     options.ClosingPoll = std::chrono::milliseconds(1);
-    options.Clock = [this] { return now_; };
+    options.Clock = [this] { return clock_ ? clock_() : model::ToTimePoint(now_); };
     options.StartDeploymentThread = [this](const std::string& host, const std::string& user,
                                            const std::string& password, int32_t kind) {
       deployments_.push_back({host, user, password, kind});
@@ -167,7 +167,8 @@ class CoreFixture : public ::testing::Test {
   std::unique_ptr<ConsoleDatabase> console_;
   std::unique_ptr<agent::THarluneAgentDaemon> agent_;
   std::atomic<int> agentStops_ = 0;  // counted on the agent's thread
-  model::TDateTime now_ = 0;
+  model::TDateTime now_ = 0;  // the clock's local time
+  std::function<model::TInstant()> clock_;  // when set, the clock's instant in place of now_
   std::chrono::milliseconds pacing_{0};  // between two sends to the same agent
   ScriptedPrompts prompts_;
   RecordingView view_;

@@ -1,6 +1,7 @@
 // When a job runs again after an answer.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <ostream>
 #include <string>
@@ -38,8 +39,10 @@ TEST_P(NextRunTable, FollowsTheIntervalKindAndTheRetryRule) {
   job.RunEveryXSeconds = 30;
   job.RunEveryXMinutesA = 5;
   job.Accelerated = c.Accelerated;
-  const double seconds = (NextRunTime(job, c.Success, kNow) - kNow) / kSecond;
-  EXPECT_EQ(std::lround(seconds), c.ExpectedSeconds);
+  const harlune::model::TInstant now = harlune::model::EarliestInstantOf(kNow);
+  const harlune::model::TLocalInstant next = NextRunAfter(job, c.Success, now);
+  EXPECT_EQ(std::chrono::duration_cast<std::chrono::seconds>(next.Instant - now).count(), c.ExpectedSeconds);
+  EXPECT_EQ(std::lround((next.Local - kNow) / kSecond), c.ExpectedSeconds);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -67,9 +70,9 @@ TEST(JobInterval, MinutesOrSeconds) {
   job.RunEveryXMinutes = 3;
   job.RunEveryXSeconds = 45;
   job.RunEveryDurationType = 0;
-  EXPECT_NEAR(JobInterval(job), 180 * kSecond, 1e-9);
+  EXPECT_EQ(JobInterval(job), std::chrono::seconds(180));
   job.RunEveryDurationType = 2;
-  EXPECT_NEAR(JobInterval(job), 45 * kSecond, 1e-9);
+  EXPECT_EQ(JobInterval(job), std::chrono::seconds(45));
 }
 
 }  // namespace

@@ -25,6 +25,8 @@ using R = TJobResultRec;
 
 constexpr model::TDateTime kNow = 46000.5;
 constexpr double kMinute = 1.0 / 1440.0;
+constexpr double kNotPending = 1e6;  // the re-notification time of a job that has none pending
+const model::TInstant kNowInstant = model::EarliestInstantOf(kNow);
 
 // ---- Pure decisions ----
 
@@ -52,10 +54,11 @@ TEST_P(DecisionTable, DecidesAndMovesTheRenotifyTime) {
   job.RenotifyOnFailureEvery = 10;
   job.LastResultSuccess = c.LastSuccess;
   job.LastRunTime = c.NeverRan ? model::kZeroDateTime : kNow - kMinute;
-  job.RenotifyOnFailureTime = kNow + c.RenotifyAtMinutes * kMinute;
-  EXPECT_EQ(core::NotificationDue(job, c.Success, kNow), c.Due);
+  job.RenotifyOnFailureTime =
+      c.RenotifyAtMinutes == kNotPending ? model::kNoRenotifyTime : kNow + c.RenotifyAtMinutes * kMinute;
+  EXPECT_EQ(core::NotificationDue(job, c.Success, kNowInstant), c.Due);
   const double before = job.RenotifyOnFailureTime;
-  core::SetRenotifyTime(job, c.Success, kNow);
+  core::SetRenotifyTime(job, c.Success, kNowInstant);
   if (c.TimeMoves)
     EXPECT_NEAR(job.RenotifyOnFailureTime, kNow + 10 * kMinute, 1e-9);
   else
@@ -65,13 +68,13 @@ TEST_P(DecisionTable, DecidesAndMovesTheRenotifyTime) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DecisionTable,
     ::testing::Values(
-        DecisionCase{"NotifyOffNeverQueues", false, true, true, false, 1e6, false, false, false},
-        DecisionCase{"NotifyOffNewJob", false, false, false, true, 1e6, true, false, false},
-        DecisionCase{"NewJobFirstSuccess", true, false, false, true, 1e6, true, true, false},
-        DecisionCase{"NewJobFirstFailureSetsTheTime", true, true, false, true, 1e6, false, true, true},
-        DecisionCase{"NewJobFirstFailureRenotifyOff", true, false, false, true, 1e6, false, true, false},
-        DecisionCase{"ChangeToFailure", true, false, true, false, 1e6, false, true, false},
-        DecisionCase{"ChangeToFailureWithRenotify", true, true, true, false, 1e6, false, true, true},
+        DecisionCase{"NotifyOffNeverQueues", false, true, true, false, kNotPending, false, false, false},
+        DecisionCase{"NotifyOffNewJob", false, false, false, true, kNotPending, true, false, false},
+        DecisionCase{"NewJobFirstSuccess", true, false, false, true, kNotPending, true, true, false},
+        DecisionCase{"NewJobFirstFailureSetsTheTime", true, true, false, true, kNotPending, false, true, true},
+        DecisionCase{"NewJobFirstFailureRenotifyOff", true, false, false, true, kNotPending, false, true, false},
+        DecisionCase{"ChangeToFailure", true, false, true, false, kNotPending, false, true, false},
+        DecisionCase{"ChangeToFailureWithRenotify", true, true, true, false, kNotPending, false, true, true},
         DecisionCase{"RepeatedFailureBeforeTime", true, true, false, false, 5, false, false, false},
         DecisionCase{"RepeatedFailureAtTime", true, true, false, false, 0, false, true, true},
         DecisionCase{"RepeatedFailureAfterTime", true, true, false, false, -3, false, true, true},
@@ -83,14 +86,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RenotifyDue, NeedsALastingFailureRenotifyOnAndItsTime) {
   THLJob job;
   job.RenotifyOnFailure = true;
+  job.RenotifyOnFailureEvery = 10;
   job.RenotifyOnFailureTime = kNow;
-  EXPECT_TRUE(core::RenotifyDue(job, kNow));
-  EXPECT_FALSE(core::RenotifyDue(job, kNow - kMinute));
+  EXPECT_TRUE(core::RenotifyDue(job, kNowInstant));
+  EXPECT_FALSE(core::RenotifyDue(job, kNowInstant - std::chrono::minutes(1)));
   job.LastResultSuccess = true;
-  EXPECT_FALSE(core::RenotifyDue(job, kNow));
+  EXPECT_FALSE(core::RenotifyDue(job, kNowInstant));
   job.LastResultSuccess = false;
   job.RenotifyOnFailure = false;
-  EXPECT_FALSE(core::RenotifyDue(job, kNow));
+  EXPECT_FALSE(core::RenotifyDue(job, kNowInstant));
 }
 
 TEST(NotificationMail, SubjectAndBodyPerOutcome) {

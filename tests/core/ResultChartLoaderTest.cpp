@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>
@@ -157,6 +158,66 @@ TEST(ResultChartLoader, DrawsWhatTheWholeResultsDrawForEveryJobType) {
     ASSERT_TRUE(ready.has_value());
     ExpectSamePlan(*ready, expected);
   }
+}
+
+TEST(ResultChartLoader, AResultStoredAfterTheClockWentBackIsDrawnInItsPlace) {
+  ConsoleDatabase console;
+  auto db = console.NewInterface();
+  db->CreateOrUpgradeDatabase(true);
+  db->Connect();
+  constexpr int32_t kJobId = 7;
+  const model::TDateTime now = std::floor(model::Now() * 1440.0) / 1440.0;  // a whole minute
+  for (int32_t i = 0; i < 6; ++i)  // one result every 10 minutes up to now
+    ASSERT_TRUE(db->AddResult(VariedResult(kJobId, 1, i, now - (5 - i) * 10.0 / 1440)));
+
+  std::optional<core::TGraphPlan> ready;
+  core::TResultChartLoader loader(
+      [&console] {
+        auto own = console.NewInterface();
+        own->Connect();
+        return own;
+      },
+      [&](const core::TChartRequest&, const core::TGraphPlan& plan) { ready = plan; },
+      [](const std::string& message) { FAIL() << message; });
+  core::TChartRequest request;
+  request.JobId = kJobId;
+  request.Job.Id = kJobId;
+  request.Job.JobType = 1;
+  request.SelectedJobName = "ping";
+  request.GraphRange = 30;
+  request.Today = std::floor(now);
+  const auto draw = [&] {
+    ready.reset();
+    loader.Request(request);
+    EXPECT_TRUE(ProcessUntil([&] { return !loader.Busy(); }));
+    return ready && ready->Chart ? ready->Chart->ResultCount : 0;
+  };
+  ASSERT_EQ(draw(), 6u);
+
+  // The clock went back an hour: new answers lie before the newest drawn point. One answer the
+  // range read already comes as stored too, and one lies before the range.
+  std::vector<model::THLResult> stored = {VariedResult(kJobId, 1, 6, now - 60.0 / 1440),
+                                          VariedResult(kJobId, 1, 7, now - 59.0 / 1440),
+                                          VariedResult(kJobId, 1, 8, now - 35.0 / 1440),
+                                          VariedResult(kJobId, 1, 5, now),
+                                          VariedResult(kJobId, 1, 9, std::floor(now) - 31)};
+  for (const model::THLResult& result : stored) {
+    if (result.LastRunTime != now) {
+      ASSERT_TRUE(db->AddResult(result));
+    }
+    loader.ResultStored(result);
+  }
+  ASSERT_EQ(draw(), 9u);
+
+  core::TChartInputs inputs;
+  inputs.JobId = kJobId;
+  inputs.CachedJob = &request.Job;
+  inputs.SelectedJobName = request.SelectedJobName;
+  inputs.GraphRange = request.GraphRange;
+  model::THLResultList whole;
+  db->LoadResults(kJobId, request.GraphRange, whole);
+  ASSERT_EQ(whole.Count(), 9);
+  ExpectSamePlan(*ready, core::PlanResultCharts(inputs, whole));
 }
 
 }  // namespace

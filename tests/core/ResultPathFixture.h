@@ -47,7 +47,8 @@ class ResultPathTest : public ::testing::Test, public core::TJobResultView {
     model::TDateTimeTextContext text;
     text.Clock = [this] { return now_; };
     log_ = std::make_unique<core::TLogList>(settings_, text);
-    handler_ = std::make_unique<core::TJobResultHandler>(*db_, [this] { return now_; }, *log_, *this);
+    handler_ = std::make_unique<core::TJobResultHandler>(*db_, [this] { return model::ToTimePoint(now_); },
+                                                         *log_, *this);
   }
 
   void TearDown() override {

@@ -46,7 +46,7 @@ TEST(DueTest, TableOfCases) {
     job.Selected = c.selected;
     job.RunNow = c.runNow;
     job.Running = c.running;
-    EXPECT_EQ(IsJobDue(job, kNow), c.due) << c.what;
+    EXPECT_EQ(IsJobDue(job, model::EarliestInstantOf(kNow)), c.due) << c.what;
   }
 }
 

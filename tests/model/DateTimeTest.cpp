@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "console/model/DateTime.h"
+#include "tests/fixtures/ScopedTimeZone.h"
 
 using namespace harlune::model;
 
@@ -75,4 +76,26 @@ TEST(DateTime, BrokenDownTimeCarriesWeekdayAndYearDay) {
   const std::tm saturday = ToTm(kZeroDateTime);
   EXPECT_EQ(saturday.tm_wday, 6);
   EXPECT_EQ(ToTm(EncodeDate(2024, 12, 31)).tm_yday, 365);
+}
+
+TEST(DateTime, EarliestInstantOfALocalTimeAcrossTheChangesOfDaylightSavingTime) {
+  const harlune::testing::ScopedTimeZone berlin("Europe/Berlin");
+  using harlune::testing::UtcInstant;
+  const struct {
+    const char* what;
+    TDateTimeParts local;
+    TInstant instant;
+  } cases[] = {
+      {"summer time", {2026, 7, 1, 12, 0, 0, 250}, UtcInstant(2026, 7, 1, 10, 0) + std::chrono::milliseconds(250)},
+      {"winter time", {2026, 12, 1, 12, 0, 0, 0}, UtcInstant(2026, 12, 1, 11, 0)},
+      {"the repeated hour: its first, summer-time instant", {2026, 10, 25, 2, 30, 0, 0}, UtcInstant(2026, 10, 25, 0, 30)},
+      {"just after the repeated hour", {2026, 10, 25, 3, 0, 0, 0}, UtcInstant(2026, 10, 25, 2, 0)},
+      {"the skipped hour: the earlier reading", {2026, 3, 29, 2, 30, 0, 0}, UtcInstant(2026, 3, 29, 0, 30)},
+      {"just after the skipped hour", {2026, 3, 29, 3, 0, 0, 0}, UtcInstant(2026, 3, 29, 1, 0)},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EarliestInstantOf(EncodeDateTime(c.local)), c.instant) << c.what;
+  }
+  // And back: every instant of the repeated hour has the local time it was made from.
+  EXPECT_EQ(FromTimePoint(UtcInstant(2026, 10, 25, 1, 30)), EncodeDateTime({2026, 10, 25, 2, 30, 0, 0}));
 }
