@@ -35,7 +35,7 @@ double LocalWallSecondsNow() {
 }
 
 void AnswerFileExists(messaging::CommandMessage& message) {
-  WriteResult(message, protocol::key::FileExists, YesNo(FileExists(ReadParameter(message, protocol::key::FileToCheckFor))));
+  WriteResult(message, protocol::key::FileExists, YesNo(FileExists(ReadPathParameter(message, protocol::key::FileToCheckFor))));
 }
 
 }  // namespace
@@ -59,7 +59,7 @@ void cmdCheckFileExistsCmdCall(AgentContext&, messaging::CommandMessage& message
 void cmdCheckFileDoesntExistCmdCall(AgentContext&, messaging::CommandMessage& message) { AnswerFileExists(message); }
 
 void cmdFileSizeCmdCall(AgentContext&, messaging::CommandMessage& message) {
-  const int64_t bytes = FileSizeBytes(ReadParameter(message, protocol::key::FileToCheckSizeFor));
+  const int64_t bytes = FileSizeBytes(ReadPathParameter(message, protocol::key::FileToCheckSizeFor));
   WriteResult(message, protocol::key::FileSizeKb, WholeKilobytes(bytes));
   WriteResult(message, protocol::key::FileSizeMb, WholeMegabytes(bytes));
 }
@@ -67,6 +67,7 @@ void cmdFileSizeCmdCall(AgentContext&, messaging::CommandMessage& message) {
 void cmdCaptureFileAgeCmdCall(AgentContext& agent, messaging::CommandMessage& message) {
   const std::string path = ReadParameter(message, protocol::key::FileToCheckAgeOf);
   agent.Log("FileAge to check for \"" + path + "\"");
+  RejectNulInPath(path);
   struct stat status {};
   int32_t packed = -1;
   if (StatFile(path, status)) {
