@@ -61,8 +61,8 @@ std::size_t TargetCalls::StuckCalls() const {
 
 std::string TargetCalls::RefusalText(TargetCallRefusal refusal, const std::string& what) const {
   if (refusal == TargetCallRefusal::Stuck) return "Error: Unable to query " + what + ": its file system has not answered an earlier call";
-  return "Error: Unable to query " + what + ": " + std::to_string(limits_.maxStuck) +
-         " calls to other drives and folders have not returned";
+  return "Error: Unable to query " + what + ": " + std::to_string(limits_.maxCalls) +
+         " calls to other drives and folders are under way";
 }
 
 TargetCalls::Outcome TargetCalls::RunErased(const std::string& target, const std::string& group,
@@ -80,7 +80,7 @@ TargetCalls::Outcome TargetCalls::RunErased(const std::string& target, const std
   if (const auto found = shared.underWay.find(target); found != shared.underWay.end()) {
     call = found->second;
   } else {
-    if (shared.stuck >= limits_.maxStuck) return {{}, TargetCallRefusal::TooManyStuck};
+    if (shared.underWay.size() >= limits_.maxCalls) return {{}, TargetCallRefusal::TooManyCalls};
     call = std::make_shared<Call>();
     call->target = target;
     call->group = group;

@@ -9,7 +9,8 @@
 //    group answers at once until it ends;
 //  - a further check of a target whose call is under way waits for that call's answer while it
 //    makes progress, at most the join limit without any;
-//  - stuck calls are bounded in number; beyond that a check of a new target answers at once.
+//  - calls under way are bounded in number (those waited for, at most one per worker of the
+//    checks, and the stuck ones); beyond that a check of a new target answers at once.
 // A stuck helper thread cannot be freed (the kernel call holds it); it ends when its call
 // returns, and the process's end takes it with it.
 
@@ -38,13 +39,13 @@ class CallProgress {
 struct TargetCallLimits {
   std::chrono::milliseconds stall{5000};
   std::chrono::milliseconds join{250};
-  std::size_t maxStuck = 16;
+  std::size_t maxCalls = 32;
 };
 
 // Why a check got no answer from its target.
 enum class TargetCallRefusal {
   Stuck,        // a call of this target's group is stuck (or made no progress while this check waited)
-  TooManyStuck  // as many calls as allowed are stuck on other targets
+  TooManyCalls  // as many calls as allowed are under way on other targets
 };
 
 class TargetCalls {

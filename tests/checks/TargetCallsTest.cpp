@@ -47,7 +47,7 @@ class Gate {
 
 // A check that answers "at once" must not have waited anything like the join limit, which is long
 // so that a loaded machine cannot make a check that waited look like one that did not.
-constexpr TargetCallLimits kLimits{.stall = 500ms, .join = 60s, .maxStuck = 2};
+constexpr TargetCallLimits kLimits{.stall = 500ms, .join = 60s, .maxCalls = 2};
 constexpr auto kAtOnce = 10s;
 
 std::function<int(CallProgress&)> Blocked(Gate& gate, int value) {
@@ -135,7 +135,7 @@ TEST(TargetCalls, ACallThatGetsOnIsWaitedForPastTheStallLimit) {
   EXPECT_GT(took, 2 * kLimits.stall);
 }
 
-TEST(TargetCalls, StuckCallsAreBoundedInNumber) {
+TEST(TargetCalls, CallsUnderWayAreBoundedInNumber) {
   TargetCalls calls(kLimits);
   Gate hung;
   for (const char* target : {"drive /mnt/h", "drive /mnt/i"}) {
@@ -146,11 +146,11 @@ TEST(TargetCalls, StuckCallsAreBoundedInNumber) {
   const auto [third, took] = Elapsed([&] {
     return calls.Run<int>("drive /mnt/j", "drive /mnt/j", [&ran](CallProgress&) { return ++ran; });
   });
-  EXPECT_EQ(third, (Answer{std::nullopt, TargetCallRefusal::TooManyStuck}));
+  EXPECT_EQ(third, (Answer{std::nullopt, TargetCallRefusal::TooManyCalls}));
   EXPECT_LT(took, kAtOnce);
   EXPECT_EQ(ran, 0);
-  EXPECT_EQ(calls.RefusalText(TargetCallRefusal::TooManyStuck, "the drive /mnt/j"),
-            "Error: Unable to query the drive /mnt/j: 2 calls to other drives and folders have not returned");
+  EXPECT_EQ(calls.RefusalText(TargetCallRefusal::TooManyCalls, "the drive /mnt/j"),
+            "Error: Unable to query the drive /mnt/j: 2 calls to other drives and folders are under way");
   hung.Open();
   while (calls.StuckCalls() != 0) std::this_thread::sleep_for(1ms);
   EXPECT_EQ(calls.Run<int>("drive /mnt/j", "drive /mnt/j", Quick(5)), (Answer{5, std::nullopt}));
