@@ -185,22 +185,30 @@ std::function<std::string()> WithSpareDescriptors(rlim_t spare) {
   };
 }
 
-// A chain of depth folders below root with a file at its bottom, made through descriptors (its
-// paths are longer than the system takes) and removed with rm, which walks any depth.
+// Makes a (sparse) file of the given size in the folder fd.
+void MakeFileAt(int fd, const std::string& name, off_t bytes) {
+  const int file = ::openat(fd, name.c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+  if (file < 0 || ::ftruncate(file, bytes) != 0) throw std::runtime_error("Unable to make " + name);
+  ::close(file);
+}
+
+// A chain of depth folders below root with a file at its bottom and, on every level, files of
+// 1 MiB beside the next folder, made through descriptors (its paths are longer than the system
+// takes) and removed with rm, which walks any depth.
 class FolderChain {
  public:
-  FolderChain(const std::filesystem::path& root, int depth, off_t bottomBytes) : top_(root / "d") {
+  FolderChain(const std::filesystem::path& root, int depth, off_t bottomBytes, int filesPerLevel = 0)
+      : top_(root / "d") {
     int fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (int level = 0; level < depth && fd >= 0; ++level) {
       ::mkdirat(fd, "d", 0755);
+      for (int i = 0; i < filesPerLevel; ++i) MakeFileAt(fd, "beside" + std::to_string(i), 1024 * 1024);
       const int next = ::openat(fd, "d", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       ::close(fd);
       fd = next;
     }
     if (fd < 0) throw std::runtime_error("Unable to make the folder chain");
-    const int file = ::openat(fd, "bottom.bin", O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
-    if (file < 0 || ::ftruncate(file, bottomBytes) != 0) throw std::runtime_error("Unable to make the bottom file");
-    ::close(file);
+    MakeFileAt(fd, "bottom.bin", bottomBytes);
     ::close(fd);
   }
   ~FolderChain() {
@@ -221,20 +229,22 @@ class FolderChain {
 TEST(FolderSize, TreesDeeperThanTheDescriptorLimitAreCountedWholeOrFail) {
   struct Case {
     int depth;
+    int filesPerLevel;
     rlim_t spareDescriptors;
     int64_t answer;  // -999: no answer, the check failed
     std::string lineStart;
   };
   const Case cases[] = {
-      {3000, 24, 3, "iFileFolderSize returning to Admin = 3"},  // 3,000 levels on 24 descriptors
-      {40, 24, 3, "iFileFolderSize returning to Admin = 3"},
+      {3000, 0, 24, 3, "iFileFolderSize returning to Admin = 3"},  // 3,000 levels on 24 descriptors
+      // Levels walked on after the walk came back to them through "..".
+      {40, 3, 24, 123, "iFileFolderSize returning to Admin = 123"},
       // Too few descriptors for the walk at all: a failure, never a smaller number.
-      {40, 3, -999, "Error: Unable to read the folder "},
+      {40, 0, 3, -999, "Error: Unable to read the folder "},
   };
   for (const Case& c : cases) {
     TempFolder tree;
     WriteFileOfSize(tree / "top.bin", 1024 * 1024);
-    const FolderChain chain(tree.path(), c.depth, 2 * 1024 * 1024);
+    const FolderChain chain(tree.path(), c.depth, 2 * 1024 * 1024, c.filesPerLevel);
     const ChildAnswer answer = FolderSizeInChild(tree.path().string(), WithSpareDescriptors(c.spareDescriptors));
     EXPECT_EQ(answer.folderSize, c.answer) << c.depth << " levels, " << c.spareDescriptors << " spare: " << answer.lastLine;
     EXPECT_EQ(answer.lastLine.rfind(c.lineStart, 0), 0U) << answer.lastLine;
