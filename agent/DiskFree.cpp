@@ -6,6 +6,7 @@
 
 #include "agent/CheckDocument.h"
 #include "agent/CheckHandlers.h"
+#include "agent/MountTable.h"
 
 namespace harlune::agent {
 
@@ -53,8 +54,8 @@ void cmdCaptureDiskFreeCmdCall(AgentContext& agent, messaging::CommandMessage& m
   if (const auto folder = DriveFolder(drive)) {
     // A drive that does not answer (a hung share) cannot be queried, as one that is not there.
     TargetCalls& calls = agent.BlockingCalls();
-    const std::string target = "drive " + folder->string();
-    const auto [answer, refusal] = calls.Run<VolumeSpace>(target, target, [drive](CallProgress&) {
+    const std::string mount = "mount " + MountPointOf(folder->string(), ReadMountTable());
+    const auto [answer, refusal] = calls.Run<VolumeSpace>("drive " + folder->string(), mount, [drive](CallProgress&) {
       const auto root = DriveRootPath(drive);
       return root ? QueryVolumeSpace(*root) : VolumeSpace{};
     });

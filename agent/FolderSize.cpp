@@ -190,10 +190,7 @@ struct FolderTarget {
 };
 
 FolderTarget TargetOf(const std::string& folder) {
-  std::error_code error;
-  std::string normal = std::filesystem::absolute(folder, error).lexically_normal().string();
-  if (error) normal = folder;
-  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  const std::string normal = NormalPath(folder);
   return {"folder " + normal, "mount " + MountPointOf(normal, ReadMountTable())};
 }
 

@@ -3,6 +3,7 @@
 #include <sys/sysmacros.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +44,14 @@ std::vector<MountEntry> ReadMountTable() {
     mounts.push_back({makedev(major, minor), UnescapedField(mountPoint)});
   }
   return mounts;
+}
+
+std::string NormalPath(const std::string& path) {
+  std::error_code error;
+  std::string normal = std::filesystem::absolute(path, error).lexically_normal().string();
+  if (error) normal = path;
+  while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+  return normal;
 }
 
 bool IsAtOrBelow(const std::string& path, const std::string& folder) {

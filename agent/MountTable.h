@@ -20,6 +20,9 @@ std::vector<MountEntry> ReadMountTable();
 // or a folder above it); path is absolute and lexically normal. "/" when none is.
 std::string MountPointOf(const std::string& path, const std::vector<MountEntry>& mounts);
 
+// The absolute, lexically normal form of path, without a trailing "/" (the cwd taken when relative).
+std::string NormalPath(const std::string& path);
+
 // True when path is folder or lies below it (both absolute and lexically normal, by name).
 bool IsAtOrBelow(const std::string& path, const std::string& folder);
 

@@ -69,11 +69,13 @@ TargetCalls::Outcome TargetCalls::RunErased(const std::string& target, const std
                                             std::function<std::any(CallProgress&)> work) {
   Shared& shared = *shared_;
   std::unique_lock guard(shared.lock);
-  bool groupBusy = false;
+  // A call of the group that has not got on since it started may be stuck: then a check of
+  // another target of the group does not wait the whole stall limit for a call of its own.
+  bool groupWaiting = false;
   for (const auto& [name, other] : shared.underWay) {
     if (other->group != group) continue;
     if (other->abandoned) return {{}, TargetCallRefusal::Stuck};
-    groupBusy = true;
+    groupWaiting = groupWaiting || other->progress.Ticks() == 0;
   }
   std::shared_ptr<Call> call;
   bool started = false;
@@ -100,7 +102,7 @@ TargetCalls::Outcome TargetCalls::RunErased(const std::string& target, const std
     started = true;
   }
 
-  const std::chrono::milliseconds limit = started && !groupBusy ? limits_.stall : limits_.join;
+  const std::chrono::milliseconds limit = started && !groupWaiting ? limits_.stall : limits_.join;
   uint64_t ticks = call->progress.Ticks();
   while (!shared.callEnded.wait_for(guard, limit, [&call] { return call->done; })) {
     const uint64_t now = call->progress.Ticks();

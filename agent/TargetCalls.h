@@ -4,9 +4,9 @@
 // so that a check stuck on one target holds up no worker that other checks need. Each target
 // lies on a group (the mount it is on), which hangs as a whole:
 //  - the check that started a target's call waits for it while it makes progress, and gives up
-//    once it has made none for the stall limit (the join limit when another call of its group was
-//    under way already); the call is then stuck, and every further check of a target of that
-//    group answers at once until it ends;
+//    once it has made none for the stall limit (the join limit when another call of its group
+//    that had not got on yet was under way); the call is then stuck, and every further check of
+//    a target of that group answers at once until it ends;
 //  - a further check of a target whose call is under way waits for that call's answer while it
 //    makes progress, at most the join limit without any;
 //  - calls under way are bounded in number (those waited for, at most one per worker of the

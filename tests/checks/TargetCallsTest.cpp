@@ -95,6 +95,46 @@ TEST(TargetCalls, AStuckTargetAnswersAtOnceAndHoldsUpNoOtherTarget) {
             "Error: Unable to query the folder /mnt/h/b: its file system has not answered an earlier call");
 }
 
+// A long stall limit, so that a check that waited it would not be over before the test.
+constexpr TargetCallLimits kMountLimits{.stall = 60s, .join = 300ms, .maxCalls = 8};
+
+TEST(TargetCalls, AnotherTargetOfAMountWhoseCallHasNotGotOnWaitsOnlyTheJoinLimit) {
+  for (const bool firstGetsOn : {false, true}) {
+    TargetCalls calls(kMountLimits);
+    std::atomic<bool> release{false};
+    std::promise<void> started;
+    auto first = std::async(std::launch::async, [&] {
+      return calls.Run<int>("folder /mnt/h/a", "mount /mnt/h", [&](CallProgress& progress) {
+        if (firstGetsOn) progress.Tick();
+        started.set_value();
+        while (!release) {
+          if (firstGetsOn) progress.Tick();
+          std::this_thread::sleep_for(5ms);
+        }
+        return 1;
+      });
+    });
+    started.get_future().wait();
+    // The second target's own call takes a while without any progress.
+    const auto [second, took] = Elapsed([&] {
+      return calls.Run<int>("folder /mnt/h/b", "mount /mnt/h", [](CallProgress&) {
+        std::this_thread::sleep_for(3 * kMountLimits.join);
+        return 2;
+      });
+    });
+    if (firstGetsOn) {
+      EXPECT_EQ(second, (Answer{2, std::nullopt}));  // a mount that gets on: the call is waited for
+    } else {
+      EXPECT_EQ(second, (Answer{std::nullopt, TargetCallRefusal::Stuck}));  // the mount looks hung
+      EXPECT_GE(took, kMountLimits.join);
+      EXPECT_LT(took, kAtOnce);
+    }
+    release = true;
+    EXPECT_EQ(first.get(), (Answer{1, std::nullopt})) << firstGetsOn;
+    while (calls.StuckCalls() != 0) std::this_thread::sleep_for(1ms);
+  }
+}
+
 TEST(TargetCalls, ChecksArrivingTogetherShareOneCallAndItsAnswer) {
   TargetCalls calls(kLimits);
   std::atomic<bool> release{false};

@@ -94,6 +94,11 @@ TEST_F(HungTargetTest, ChecksOfOtherTargetsAreAnsweredWhileDiskAndFolderChecksHa
   for (int i = 0; i < 8; ++i) {
     folders.push_back(Send(Check(cmd::CaptureFolderSize, key::Folder, "/mnt/h/f" + std::to_string(i))));
   }
+  std::vector<std::future<messaging::Completion>> files;
+  for (int i = 0; i < 4; ++i) {
+    files.push_back(Send(Check(cmd::CheckFileExists, key::FileToCheckFor, "/mnt/h/file.txt")));
+    files.push_back(Send(Check(cmd::FileSize, key::FileToCheckSizeFor, "/mnt/h/file.txt")));
+  }
 
   harlune::testing::TempFolder tree;
   const std::string file = (tree / "one.bin").string();
@@ -136,10 +141,18 @@ TEST_F(HungTargetTest, ChecksOfOtherTargetsAreAnsweredWhileDiskAndFolderChecksHa
     EXPECT_EQ(answer.status, messaging::SendStatus::Answered);
     EXPECT_FALSE(answer.document.HasKey(protocol::kResultGroup, key::FolderSize));
   }
+  // A file on it cannot be found out about: no answer keys (neither "exists" nor "missing").
+  for (auto& file : files) {
+    const messaging::Completion answer = Completed(std::move(file), cmd::CheckFileExists);
+    EXPECT_EQ(answer.status, messaging::SendStatus::Answered);
+    EXPECT_TRUE(answer.document.GetGroup(protocol::kResultGroup).empty());
+  }
   // One call per target: the checks after the first were refused, each with its line.
   EXPECT_GE(LoggedCount("Error: Unable to query the drive /mnt/h: its file system has not answered an earlier call"), 3U);
   EXPECT_GE(LoggedCount("Error: Unable to query the folder /mnt/h/share: its file system has not answered an earlier call"),
             15U);
+  EXPECT_GE(LoggedCount("Error: Unable to query the file /mnt/h/file.txt: its file system has not answered an earlier call"),
+            7U);
 }
 
 TEST_F(HungTargetTest, CallsStuckOnManyMountsAreBoundedInNumber) {
