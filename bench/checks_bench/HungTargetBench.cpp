@@ -174,7 +174,8 @@ void RunHungTargetFigures() {
     std::printf("   checks of drive H, %s: %zu of %d answered; answer time median %.3f ms, max %.1f ms\n", name,
                 times.size(), checks->Sent(), Percentile(times, 0.5), Percentile(times, 1));
   }
-  std::printf("   (measuring took %.1f s; the first call to the hung drive and the first to the folder are given up after 5 s)\n",
+  std::printf("   (measuring took %.1f s; the first call to drive H that hangs is given up after 5 s,"
+              " the checks after it answer at once)\n",
               measureMs / 1000);
 }
 
