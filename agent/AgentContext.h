@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "agent/TargetCalls.h"
+
 namespace harlune::agent {
 
 class AgentContext {
@@ -13,6 +15,8 @@ class AgentContext {
   virtual void Log(const std::string& text) = 0;
   // The agent folder (settings, log and temporary files), created when missing.
   virtual std::filesystem::path AgentFolder() const = 0;
+  // Where the checks make their file system calls that may block for ever (see TargetCalls).
+  virtual TargetCalls& BlockingCalls() { return TargetCalls::Agent(); }
 };
 
 }  // namespace harlune::agent

@@ -2,6 +2,7 @@
 // Reading a check's "Parameter" keys and writing its "Result" keys.
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,22 @@ inline std::string ReadParameter(const messaging::CommandMessage& message, std::
 
 inline int64_t ReadParameter(const messaging::CommandMessage& message, std::string_view key, int64_t fallback) {
   return message.document.ReadInt(protocol::kParameterGroup, key, fallback);
+}
+
+// A path with a NUL byte is bad input: the system would see only the part before it. The error
+// names the path with its NUL bytes written as \x00 (an error text ends at a NUL byte).
+inline void RejectNulInPath(const std::string& path) {
+  if (path.find('\0') == std::string::npos) return;
+  std::string named;
+  for (const char c : path) c == '\0' ? named.append("\\x00") : named.append(1, c);
+  throw std::invalid_argument("Error: The path " + named + " holds a NUL byte");
+}
+
+// A path parameter, refused when it holds a NUL byte.
+inline std::string ReadPathParameter(const messaging::CommandMessage& message, std::string_view key) {
+  std::string path = ReadParameter(message, key);
+  RejectNulInPath(path);
+  return path;
 }
 
 inline void WriteResult(messaging::CommandMessage& message, std::string_view key, int64_t value) {

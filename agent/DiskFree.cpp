@@ -6,6 +6,7 @@
 
 #include "agent/CheckDocument.h"
 #include "agent/CheckHandlers.h"
+#include "agent/MountTable.h"
 
 namespace harlune::agent {
 
@@ -27,12 +28,16 @@ bool IsMountPoint(const std::filesystem::path& folder) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> DriveRootPath(int64_t diskDrive, const std::filesystem::path& mountBase) {
+std::optional<std::filesystem::path> DriveFolder(int64_t diskDrive, const std::filesystem::path& mountBase) {
   const int drive = static_cast<int>(diskDrive & 0xFF);
   if (drive == 0 || drive == kDriveC) return std::filesystem::path("/");
   if (drive > kLastDrive) return std::nullopt;
-  const std::filesystem::path folder = mountBase / std::string(1, static_cast<char>('a' + drive - 1));
-  if (!IsMountPoint(folder)) return std::nullopt;
+  return mountBase / std::string(1, static_cast<char>('a' + drive - 1));
+}
+
+std::optional<std::filesystem::path> DriveRootPath(int64_t diskDrive, const std::filesystem::path& mountBase) {
+  auto folder = DriveFolder(diskDrive, mountBase);
+  if (folder && *folder != "/" && !IsMountPoint(*folder)) return std::nullopt;
   return folder;
 }
 
@@ -43,9 +48,23 @@ VolumeSpace QueryVolumeSpace(const std::filesystem::path& path) {
           static_cast<int64_t>(volume.f_blocks) * static_cast<int64_t>(volume.f_frsize)};
 }
 
-void cmdCaptureDiskFreeCmdCall(AgentContext&, messaging::CommandMessage& message) {
-  const auto root = DriveRootPath(ReadParameter(message, protocol::key::DiskDrive, protocol::kDefaultDiskDrive));
-  const VolumeSpace space = root ? QueryVolumeSpace(*root) : VolumeSpace{};
+void cmdCaptureDiskFreeCmdCall(AgentContext& agent, messaging::CommandMessage& message) {
+  const int64_t drive = ReadParameter(message, protocol::key::DiskDrive, protocol::kDefaultDiskDrive);
+  VolumeSpace space;
+  if (const auto folder = DriveFolder(drive)) {
+    // A drive that does not answer (a hung share) cannot be queried, as one that is not there.
+    TargetCalls& calls = agent.BlockingCalls();
+    const std::string mount = "mount " + MountPointOf(folder->string(), ReadMountTable());
+    const auto [answer, refusal] = calls.Run<VolumeSpace>("drive " + folder->string(), mount, [drive](CallProgress&) {
+      const auto root = DriveRootPath(drive);
+      return root ? QueryVolumeSpace(*root) : VolumeSpace{};
+    });
+    if (answer) {
+      space = *answer;
+    } else {
+      agent.Log(calls.RefusalText(*refusal, "the drive " + folder->string()));
+    }
+  }
   WriteResult(message, protocol::key::DiskFree, WholeMegabytes(space.freeBytes));
   WriteResult(message, protocol::key::DiskSize, WholeMegabytes(space.totalBytes));
 }

@@ -12,6 +12,10 @@ struct VolumeSpace {
   int64_t totalBytes = -1;  // -1 when the query failed
 };
 
+// The folder that stands for a drive number (as below), found without touching the file system:
+// "/" for drive C and the current drive, mountBase/x for another letter x; nothing for any other number.
+std::optional<std::filesystem::path> DriveFolder(int64_t diskDrive, const std::filesystem::path& mountBase = "/mnt");
+
 // The folder that stands for a drive number (its low 8 bits: 1 = A .. 26 = Z, 0 = the current drive):
 // drive C and the current drive are "/", another letter x is mountBase/x when that is a mount point.
 // Nothing for any other number or when that folder is not a mount point.

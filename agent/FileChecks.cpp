@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <cmath>
+#include <optional>
 
 #include "agent/CheckDocument.h"
 #include "agent/CheckHandlers.h"
 #include "agent/DosDateTime.h"
 #include "agent/AgentTime.h"
+#include "agent/MountTable.h"
 
 namespace harlune::agent {
 
@@ -34,32 +36,44 @@ double LocalWallSecondsNow() {
   return LocalWallSeconds(local) + std::chrono::duration<double>(fraction).count();
 }
 
-void AnswerFileExists(messaging::CommandMessage& message) {
-  WriteResult(message, protocol::key::FileExists, YesNo(FileExists(ReadParameter(message, protocol::key::FileToCheckFor))));
+// What stat found of a file (nothing when it is not there or is a directory).
+using FileStatus = std::optional<struct stat>;
+
+// The file's status, read on a helper so that a file system that never answers holds up no
+// worker (see TargetCalls); nothing, after a log line, when it does not answer.
+std::optional<FileStatus> StatFileOnHelper(AgentContext& agent, const std::string& path) {
+  const std::string normal = NormalPath(path);
+  TargetCalls& calls = agent.BlockingCalls();
+  const auto [status, refusal] =
+      calls.Run<FileStatus>("file " + normal, "mount " + MountPointOf(normal, ReadMountTable()), [path](CallProgress&) {
+        struct stat status {};
+        return StatFile(path, status) ? FileStatus(status) : FileStatus();
+      });
+  if (!status) agent.Log(calls.RefusalText(*refusal, "the file " + path));
+  return status;
+}
+
+void AnswerFileExists(AgentContext& agent, messaging::CommandMessage& message) {
+  const auto status = StatFileOnHelper(agent, ReadPathParameter(message, protocol::key::FileToCheckFor));
+  if (status) WriteResult(message, protocol::key::FileExists, YesNo(status->has_value()));
 }
 
 }  // namespace
-
-bool FileExists(const std::filesystem::path& path) {
-  struct stat status {};
-  return StatFile(path, status);
-}
-
-int64_t FileSizeBytes(const std::filesystem::path& path) {
-  struct stat status {};
-  return StatFile(path, status) ? static_cast<int64_t>(status.st_size) : -1;
-}
 
 int64_t WholeDaysBetween(double localSecondsA, double localSecondsB) {
   return static_cast<int64_t>(std::fabs(localSecondsA - localSecondsB) / kSecondsPerDay + 0.5 / 86'400'000.0);
 }
 
-void cmdCheckFileExistsCmdCall(AgentContext&, messaging::CommandMessage& message) { AnswerFileExists(message); }
+void cmdCheckFileExistsCmdCall(AgentContext& agent, messaging::CommandMessage& message) { AnswerFileExists(agent, message); }
 
-void cmdCheckFileDoesntExistCmdCall(AgentContext&, messaging::CommandMessage& message) { AnswerFileExists(message); }
+void cmdCheckFileDoesntExistCmdCall(AgentContext& agent, messaging::CommandMessage& message) {
+  AnswerFileExists(agent, message);
+}
 
-void cmdFileSizeCmdCall(AgentContext&, messaging::CommandMessage& message) {
-  const int64_t bytes = FileSizeBytes(ReadParameter(message, protocol::key::FileToCheckSizeFor));
+void cmdFileSizeCmdCall(AgentContext& agent, messaging::CommandMessage& message) {
+  const auto status = StatFileOnHelper(agent, ReadPathParameter(message, protocol::key::FileToCheckSizeFor));
+  if (!status) return;
+  const int64_t bytes = *status ? static_cast<int64_t>((*status)->st_size) : -1;
   WriteResult(message, protocol::key::FileSizeKb, WholeKilobytes(bytes));
   WriteResult(message, protocol::key::FileSizeMb, WholeMegabytes(bytes));
 }
@@ -67,11 +81,13 @@ void cmdFileSizeCmdCall(AgentContext&, messaging::CommandMessage& message) {
 void cmdCaptureFileAgeCmdCall(AgentContext& agent, messaging::CommandMessage& message) {
   const std::string path = ReadParameter(message, protocol::key::FileToCheckAgeOf);
   agent.Log("FileAge to check for \"" + path + "\"");
-  struct stat status {};
+  RejectNulInPath(path);
+  const auto status = StatFileOnHelper(agent, path);
+  if (!status) return;
   int32_t packed = -1;
-  if (StatFile(path, status)) {
+  if (*status) {
     std::tm local{};
-    ::localtime_r(&status.st_mtime, &local);
+    ::localtime_r(&(*status)->st_mtime, &local);
     packed = static_cast<int32_t>(PackDosDateTime(local));
   }
   agent.Log("iLastModified = " + std::to_string(packed));

@@ -4,13 +4,19 @@
 #include <cstdint>
 #include <filesystem>
 
+#include "agent/TargetCalls.h"
+
 namespace harlune::agent {
 
 // Adds into total the sizes of everything below folder, depth first, summing as it lists.
 // Every entry that is not a directory adds its own size (a symbolic link adds the size of the link
 // itself, never of its target). Directories add nothing themselves; hidden (dot-named) ones, those on
-// another file system than folder, and those reached through a symbolic link are not descended.
-// A folder that cannot be opened or read adds nothing.
-void ScanFolderSize(const std::filesystem::path& folder, uint64_t& total);
+// another file system than folder, those reached through a symbolic link and those already walked
+// (a folder reached again through a bind mount) are not descended.
+// The walk holds a bounded number of descriptors whatever the depth of the tree. A folder that
+// cannot be opened for its permissions, and an entry that vanishes meanwhile, add nothing; any
+// other failure to read a part of the tree raises, naming that part. progress, when given, is
+// told once per entry.
+void ScanFolderSize(const std::filesystem::path& folder, uint64_t& total, CallProgress* progress = nullptr);
 
 }  // namespace harlune::agent

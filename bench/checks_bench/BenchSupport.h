@@ -72,5 +72,6 @@ void RunMeasurementFigures();
 void RunProbeFigures();
 void RunHeartbeatFigures();
 void RunLaneFigures();
+void RunHungTargetFigures();
 
 }  // namespace harlune::bench

@@ -4,20 +4,15 @@
 // the client on a third; the batches alternate between the two, and the figures are the
 // medians of the rounds with their spread.
 
-#include <sched.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "agent/HarluneAgentDaemon.h"
 #include "bench/checks_bench/BenchSupport.h"
+#include "bench/checks_bench/DaemonProcess.h"
 #include "bench/checks_bench/SilentServer.h"
 #include "platform/messaging/Sender.h"
 #include "protocol/Protocol.h"
@@ -31,50 +26,6 @@ constexpr int kPerBatch = 40;
 constexpr int kHangingChecks = 32;
 constexpr int kDiskDriveC = 3;
 
-void PinToCore(unsigned core) {
-  const unsigned cores = std::thread::hardware_concurrency();
-  if (cores < 4) return;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(core % cores, &set);
-  ::sched_setaffinity(0, sizeof set, &set);
-}
-
-// An agent daemon in a child process on 127.0.0.1 and a free port, until it is killed.
-class DaemonProcess {
- public:
-  DaemonProcess(const ScratchFolder& state, unsigned core) {
-    int ends[2];
-    if (::pipe(ends) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) {
-      ::close(ends[0]);
-      PinToCore(core);
-      ::setenv("STATE_DIRECTORY", state.path().c_str(), 1);
-      agent::THarluneAgentDaemon daemon("127.0.0.1", "0");
-      const uint16_t port = daemon.DataModuleStart() ? daemon.ListeningPort() : 0;
-      [[maybe_unused]] const auto written = ::write(ends[1], &port, sizeof port);
-      for (;;) ::pause();
-    }
-    ::close(ends[1]);
-    if (::read(ends[0], &port_, sizeof port_) != sizeof port_ || port_ == 0) port_ = 0;
-    ::close(ends[0]);
-    if (port_ == 0) throw std::runtime_error("the agent process did not start");
-  }
-  ~DaemonProcess() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-  DaemonProcess(const DaemonProcess&) = delete;
-  DaemonProcess& operator=(const DaemonProcess&) = delete;
-  std::string Port() const { return std::to_string(port_); }
-
- private:
-  pid_t pid_ = -1;
-  uint16_t port_ = 0;
-};
-
 messaging::CommandMessage Command(int32_t id) {
   messaging::CommandMessage message;
   message.commandId = id;
@@ -84,18 +35,8 @@ messaging::CommandMessage Command(int32_t id) {
   return message;
 }
 
-// Round trips in ms of commands sent one after the other.
 std::vector<double> Batch(messaging::Sender& sender, const std::string& port, int32_t id) {
-  std::vector<double> times;
-  for (int i = 0; i < kPerBatch; ++i) {
-    std::promise<messaging::SendStatus> done;
-    const auto start = Clock::now();
-    sender.Send("127.0.0.1", port, Command(id), std::chrono::seconds(200),
-                [&done](messaging::Completion completion) { done.set_value(completion.status); });
-    if (done.get_future().get() != messaging::SendStatus::Answered) throw std::runtime_error("command not answered");
-    times.push_back(MillisecondsSince(start));
-  }
-  return times;
+  return RoundTrips(sender, port, [id] { return Command(id); }, kPerBatch);
 }
 
 struct RoundFigures {

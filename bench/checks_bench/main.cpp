@@ -1,6 +1,7 @@
-// Figures for the agent's checks: control and quick commands behind hanging checks (first, as
-// its agents are forked before any thread starts), folder walk against du, processor and
-// memory measurement, probe latency, heartbeat latency while slow checks run.
+// Figures for the agent's checks: other checks while checks hang on one target, and control and
+// quick commands behind hanging checks (first, as their agents are forked before any thread
+// starts), folder walk against du, processor and memory measurement, probe latency, heartbeat
+// latency while slow checks run.
 
 #include <cstdio>
 #include <exception>
@@ -10,6 +11,7 @@
 int main() {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   try {
+    harlune::bench::RunHungTargetFigures();
     harlune::bench::RunLaneFigures();
     harlune::bench::RunFolderSizeFigures();
     harlune::bench::RunMeasurementFigures();

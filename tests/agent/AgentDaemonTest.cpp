@@ -209,6 +209,7 @@ TEST_F(AgentDaemonTest, TextsFromOutsideAreLoggedAsOneEscapedLine) {
   } cases[] = {
       {cmd::CaptureFolderSize, key::Folder, "/nowhere" + forged, "sFolder to check size of = /nowhere" + escaped},
       {cmd::CaptureFileAge, key::FileToCheckAgeOf, "/nofile" + forged, "FileAge to check for \"/nofile" + escaped + "\""},
+      {cmd::CaptureFolderSize, key::Folder, "/tmp/zz" + std::string("\0junk", 5), "Error: The path /tmp/zz\\x00junk holds a NUL byte"},
       {cmd::TestWebsite, key::Website, server.Url("/esc"), "Website response code: 404 - response string: Not\\x1b[2J\\x07Found"},
   };
   for (const auto& item : cases) {

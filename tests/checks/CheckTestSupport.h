@@ -37,6 +37,7 @@ class RecordingAgent : public AgentContext {
     lines_.push_back(text);
   }
   std::filesystem::path AgentFolder() const override { return folder_.path(); }
+  TargetCalls& BlockingCalls() override { return calls_; }
 
   std::vector<std::string> Lines() const {
     const std::lock_guard<std::mutex> guard(lock_);
@@ -56,6 +57,7 @@ class RecordingAgent : public AgentContext {
 
  private:
   TempFolder folder_;
+  TargetCalls calls_;  // its own, so that a forked child never shares one with its parent
   mutable std::mutex lock_;
   std::vector<std::string> lines_;
 };
