@@ -55,7 +55,7 @@ class TAgentProgram {
 
   static constexpr const char* kAgentAddress = "10.77.0.2";
   static constexpr const char* kConsoleAddress = "10.77.0.1";
-  static constexpr const char* kNobodysAddress = "10.77.0.9";
+  static constexpr const char* kNobodysAddress = "10.77.0.3";
 
  private:
   std::string InAgentNetwork(const std::string& command) const;

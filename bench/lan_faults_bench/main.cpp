@@ -90,6 +90,8 @@ class TAnswerView : public testing::RecordingView {
 struct TJobGroup {
   std::vector<std::string> Agents;  // one job each
   std::set<int32_t> JobIds;
+  // The first word of the jobs' names: the console sends a round's jobs in the order of their names.
+  std::string JobName = "heartbeat";
 };
 
 class TConsoleRun {
@@ -107,7 +109,7 @@ class TConsoleRun {
           db->AddAgent(agent);
         }
         model::THLJob job;
-        job.Name = "heartbeat " + std::to_string(++n) + " of " + name;
+        job.Name = group->JobName + " " + std::to_string(++n) + " of " + name;
         job.JobType = kHeartbeatJobType;
         job.Agent = name;
         job.Selected = true;
@@ -338,7 +340,7 @@ void RunHangingNames(const std::string& agentProgram, const bench::TCpuPlan& cpu
   std::vector<std::string> slowNames;
   for (int i = 1; i <= hanging; ++i) slowNames.push_back("HANG" + std::to_string(i));
   TJobGroup slow{slowNames, {}};
-  TJobGroup listed{{"PC1", "PC2"}, {}};
+  TJobGroup listed{{"PC1", "PC2"}, {}, "listed"};  // sent after the hanging names
   TConsoleRun run({&slow, &listed});
   run.RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minutes * 60)));
   std::printf("two name servers that never answer (5 s x 2 tries each), %d names hanging on them, beside PC1 and PC2 "
