@@ -131,6 +131,8 @@ class TConsoleRun {
       const core::TLogLine& line = Core->LogList().Line(row);
       if (line.ImageIndex == core::JobLineImage(core::kLogSent, kHeartbeatJobType, true))
         View.SentAt[line.Text] = Clock::now();
+      else if (OtherLines.size() < kMaxOtherLines)
+        OtherLines.push_back({Clock::now(), line.Text});
     });
     Started = Clock::now();
     Core->FormActivate();
@@ -160,6 +162,12 @@ class TConsoleRun {
   TAnswerView View;
   std::unique_ptr<core::TAdminCore> Core;
   Clock::time_point Started;
+  // The log's lines but for the sends, with when they came.
+  static constexpr std::size_t kMaxOtherLines = 40;
+  std::vector<std::pair<Clock::time_point, std::string>> OtherLines;
+  void PrintOtherLines() const {
+    for (const auto& [at, text] : OtherLines) std::printf("    log at %.1f s: %s\n", Seconds(at - Started), text.c_str());
+  }
   // The most the process had at once, sampled once a second.
   long MaxThreads = 0;
   long MaxResidentKb = 0;
@@ -328,6 +336,7 @@ void RunLoss(const std::string& agentProgram, const bench::TCpuPlan& cpus, int p
   std::printf("%d %% of the packets to and from the agent at %s lost, 5 jobs, %.0f min\n", percent,
               bench::TAgentProgram::kAgentAddress, minutes);
   PrintRealAgent(run.View, jobs, bench::TAgentProgram::kAgentAddress, minutes);
+  run.PrintOtherLines();
   std::fflush(stdout);
   std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
   std::fflush(stdout);

@@ -215,15 +215,18 @@ void SenderPeer::StartConnecting() {
 }
 
 // The next address starts beside those under way, and the one after it follows unless an
-// attempt connects first.
+// attempt connects first. Once every address has been tried, one is tried afresh each
+// kConnectRetry while the attempt lasts.
 void SenderPeer::StartNextAddress() {
-  if (nextEndpoint_ >= endpoints_.size()) return;
-  StartAddressAttempt(nextEndpoint_++);
-  if (nextEndpoint_ >= endpoints_.size()) return;
+  if (nextEndpoint_ < endpoints_.size()) StartAddressAttempt(nextEndpoint_++);
+  const bool more = nextEndpoint_ < endpoints_.size();
   const uint64_t set = ++nextAddressTimerSet_;
-  nextAddressTimer_.expires_after(kNextAddressAfter);
-  nextAddressTimer_.async_wait([this, set](const asio::error_code& ec) {
-    if (!ec && set == nextAddressTimerSet_ && state_ == State::Connecting) StartNextAddress();
+  nextAddressTimer_.expires_after(more ? std::chrono::duration_cast<SendClock::duration>(kNextAddressAfter)
+                                       : std::chrono::duration_cast<SendClock::duration>(kConnectRetry));
+  nextAddressTimer_.async_wait([this, set, more](const asio::error_code& ec) {
+    if (ec || set != nextAddressTimerSet_ || state_ != State::Connecting) return;
+    if (!more) RestartLongestWaitingAttempt();
+    StartNextAddress();
   });
 }
 

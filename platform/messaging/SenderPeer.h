@@ -7,11 +7,11 @@
 // are tried in turn, each beside those before it: an attempt that has not connected within
 // kNextAddressAfter (or that failed) lets the next address start, the first attempt to connect
 // wins and the others are closed; the attempt fails when every address has failed. An attempt
-// whose first packets went unanswered waits for the kernel's backed-off retries, so a new send
-// tries one address afresh that was last tried kConnectRetry ago or more: one that failed (it
-// refused, say), or else the one whose attempt has waited longest (never simply the first
-// again), so that a send after an outage does not wait for the retries of an attempt started
-// during it.
+// whose first packets went unanswered waits for the kernel's backed-off retries, so each
+// kConnectRetry, and for each new send, one address last tried kConnectRetry ago or more is
+// tried afresh: one that failed (it refused, say), or else the one whose attempt has waited
+// longest (never simply the first again). A send after an outage, or on a link that loses
+// packets, thus does not wait for the retries of an attempt started during the loss.
 //
 // A send that times out on a connection that has brought nothing since its request was written
 // ends that connection as dead, unless a command with a longer time-out is still owed on it: a
