@@ -131,7 +131,7 @@ class TConsoleRun {
       const core::TLogLine& line = Core->LogList().Line(row);
       if (line.ImageIndex == core::JobLineImage(core::kLogSent, kHeartbeatJobType, true))
         View.SentAt[line.Text] = Clock::now();
-      else if (OtherLines.size() < kMaxOtherLines)
+      else if (OtherLines.size() < kMaxOtherLines && !View.SentAt.contains(line.Text))
         OtherLines.push_back({Clock::now(), line.Text});
     });
     Started = Clock::now();
@@ -162,7 +162,7 @@ class TConsoleRun {
   TAnswerView View;
   std::unique_ptr<core::TAdminCore> Core;
   Clock::time_point Started;
-  // The log's lines but for the sends, with when they came.
+  // The log's lines but for the sends and answers (named by their jobs), with when they came.
   static constexpr std::size_t kMaxOtherLines = 40;
   std::vector<std::pair<Clock::time_point, std::string>> OtherLines;
   void PrintOtherLines() const {
