@@ -16,5 +16,5 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   libasio-dev libcurl4-openssl-dev libidn2-dev libssl-dev nlohmann-json3-dev libsystemd-dev \
   firebird3.0-server-core firebird3.0-server libfbclient2 firebird-dev firebird3.0-utils \
   qt6-base-dev qt6-charts-dev libqt6opengl6-dev libqt6svg6 qt6-qpa-plugins \
-  xvfb xauth xdotool python3-aiosmtpd openssl procps iproute2 strace openssh-server sudo faketime \
+  xvfb xauth xdotool python3-aiosmtpd openssl procps iproute2 nftables strace openssh-server sudo faketime \
   >/dev/null

@@ -53,6 +53,38 @@ void Shell(const std::string& command) {
   if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
 }
 
+namespace {
+
+// A name server: a bound UDP socket nobody reads, so queries are neither answered nor refused.
+int SilentNameServer(const std::string& address) {
+  const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(53);
+  ::inet_pton(AF_INET, address.c_str(), &at.sin_addr);
+  if (::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
+    throw std::runtime_error("bind the silent name server " + address + ": " + std::strerror(errno));
+  return server;
+}
+
+// The bench's own resolv.conf, put back when a TNameService goes.
+std::string DefaultResolverText;
+
+// Puts a file of this text over path, in the bench's own mount namespace. A file the mount keeps
+// after its name is gone cannot be mounted over: it is unmounted first.
+void MountText(const char* path, const std::string& text) {
+  char pattern[] = "/tmp/lan-faults-etc-XXXXXX";
+  const int file = ::mkstemp(pattern);
+  if (file < 0) throw std::runtime_error("mkstemp failed");
+  if (::write(file, text.data(), text.size()) != static_cast<ssize_t>(text.size())) throw std::runtime_error("write");
+  ::close(file);
+  if (::mount(pattern, path, nullptr, MS_BIND, nullptr) != 0)
+    throw std::runtime_error(std::string("bind-mount ") + path + ": " + std::strerror(errno));
+  ::unlink(pattern);  // the mount keeps it
+}
+
+}  // namespace
+
 void EnterPrivateLan(int lookupSeconds) {
   if (::geteuid() != 0) throw std::runtime_error("needs root (namespaces, veth pairs, the agent's ping socket)");
   if (::unshare(CLONE_NEWNET | CLONE_NEWNS) != 0)
@@ -60,24 +92,34 @@ void EnterPrivateLan(int lookupSeconds) {
   if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
     throw std::runtime_error(std::string("mount --make-rprivate /: ") + std::strerror(errno));
   Shell("ip link set lo up");
-  // The name server: a bound UDP socket nobody reads, so queries are neither answered nor refused.
-  const int server = ::socket(AF_INET, SOCK_DGRAM, 0);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(53);
-  ::inet_pton(AF_INET, kSilentNameServer, &at.sin_addr);
-  if (::bind(server, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0)
-    throw std::runtime_error(std::string("bind the silent name server: ") + std::strerror(errno));
-  char pattern[] = "/tmp/lan-faults-resolv-XXXXXX";
-  const int file = ::mkstemp(pattern);
-  if (file < 0) throw std::runtime_error("mkstemp failed");
-  const std::string conf = std::string("nameserver ") + kSilentNameServer +
-                           "\noptions timeout:" + std::to_string(lookupSeconds) + " attempts:1\n";
-  if (::write(file, conf.data(), conf.size()) != static_cast<ssize_t>(conf.size())) throw std::runtime_error("write");
-  ::close(file);
-  if (::mount(pattern, "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0)
-    throw std::runtime_error(std::string("bind-mount resolv.conf: ") + std::strerror(errno));
-  ::unlink(pattern);  // the mount keeps it
+  SilentNameServer(kSilentNameServer);  // open for the bench's lifetime
+  DefaultResolverText = std::string("nameserver ") + kSilentNameServer + "\noptions timeout:" +
+                        std::to_string(lookupSeconds) + " attempts:1\n";
+  MountText("/etc/resolv.conf", DefaultResolverText);
+}
+
+TNameService::TNameService(int servers, int timeoutSeconds, int attempts, const std::string& hostsLines) {
+  std::string conf;
+  for (int i = 0; i < servers; ++i) {
+    const std::string address = "127.0.1." + std::to_string(53 + i);
+    Servers.push_back(SilentNameServer(address));
+    conf += "nameserver " + address + "\n";
+  }
+  conf += "options timeout:" + std::to_string(timeoutSeconds) + " attempts:" + std::to_string(attempts) + "\n";
+  ::umount("/etc/resolv.conf");
+  MountText("/etc/resolv.conf", conf);
+  MountText("/etc/hosts", "127.0.0.1 localhost\n::1 localhost\n" + hostsLines);
+}
+
+TNameService::~TNameService() {
+  ::umount("/etc/hosts");
+  ::umount("/etc/resolv.conf");
+  for (int server : Servers) ::close(server);
+  try {
+    MountText("/etc/resolv.conf", DefaultResolverText);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+  }
 }
 
 TAgentProgram::TAgentProgram(const std::string& program, const std::vector<int>& cpus, bool ownNetwork) {
@@ -153,6 +195,21 @@ void TAgentProgram::DropTraffic() {
 void TAgentProgram::RestoreTraffic() {
   Shell(std::string("ip neigh del ") + kAgentAddress + " dev hlc0");
   Shell(InAgentNetwork(std::string("ip neigh del ") + kConsoleAddress + " dev hla0"));
+}
+
+void TAgentProgram::LoseTraffic(int percent) {
+  const std::string chance = "numgen random mod 100 \\< " + std::to_string(percent) + " drop";
+  Shell(InAgentNetwork("nft add table inet lanloss && "
+                       "nft add chain inet lanloss inbound \\{ type filter hook input priority 0 \\; \\} && "
+                       "nft add chain inet lanloss outbound \\{ type filter hook output priority 0 \\; \\} && "
+                       "nft add rule inet lanloss inbound iifname hla0 " + chance + " && "
+                       "nft add rule inet lanloss outbound oifname hla0 " + chance));
+}
+
+void TAgentProgram::KeepTraffic() { Shell(InAgentNetwork("nft delete table inet lanloss")); }
+
+void TAgentProgram::SilenceAddress(const std::string& address) {
+  Shell("ip neigh replace " + address + " lladdr " + kNowhereMac + " nud permanent dev hlc0");
 }
 
 long TAgentProgram::UnsentBytes() const {

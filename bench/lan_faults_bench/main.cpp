@@ -9,9 +9,19 @@
 //    dropped without a word for 60 s and for 4 minutes (both neighbour entries point nowhere),
 //    from just before a round of sends, then restored; what the console still held unsent then, how long after the restore the
 //    first answer and every job's next answer came (the bound: the interval plus 5 s), and the
-//    failed heartbeats stored for sends made during the outage and after the restore.
+//    failed heartbeats stored for sends made during the outage and after the restore;
+//  - deadfirst: the agent (its own namespace) named in the hosts file by two addresses, the
+//    first of which nobody has (its packets go nowhere without a word): its answers per job
+//    against the undisturbed bound, and its failed heartbeats;
+//  - loss40: 40 % of the packets to and from the agent (its own namespace) lost at random, for
+//    --loss-minutes (12 unless given): the same figures;
+//  - dns20, dns100: two name servers that never answer (5 s x 2 tries each, so 20 s a lookup)
+//    and 20 or 100 job names that hang on them, beside two names of the real agent from the hosts
+//    file: their answers per job against the bound, their failed heartbeats, and the console's
+//    threads and memory at most.
 //
-//   lan_faults_bench [--agent PATH] [--minutes M] [names50] [names3] [drop60] [drop240]
+//   lan_faults_bench [--agent PATH] [--minutes M] [--loss-minutes M]
+//                    [names50] [names3] [drop60] [drop240] [deadfirst] [loss40] [dns20] [dns100]
 //
 // Runs as root in network and mount namespaces of its own (its own loopback and resolv.conf).
 
@@ -23,6 +33,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
@@ -79,6 +90,8 @@ class TAnswerView : public testing::RecordingView {
 struct TJobGroup {
   std::vector<std::string> Agents;  // one job each
   std::set<int32_t> JobIds;
+  // The first word of the jobs' names: the console sends a round's jobs in the order of their names.
+  std::string JobName = "heartbeat";
 };
 
 class TConsoleRun {
@@ -96,7 +109,7 @@ class TConsoleRun {
           db->AddAgent(agent);
         }
         model::THLJob job;
-        job.Name = "heartbeat " + std::to_string(++n) + " of " + name;
+        job.Name = group->JobName + " " + std::to_string(++n) + " of " + name;
         job.JobType = kHeartbeatJobType;
         job.Agent = name;
         job.Selected = true;
@@ -118,6 +131,8 @@ class TConsoleRun {
       const core::TLogLine& line = Core->LogList().Line(row);
       if (line.ImageIndex == core::JobLineImage(core::kLogSent, kHeartbeatJobType, true))
         View.SentAt[line.Text] = Clock::now();
+      else if (OtherLines.size() < kMaxOtherLines && !View.SentAt.contains(line.Text))
+        OtherLines.push_back({Clock::now(), line.Text});
     });
     Started = Clock::now();
     Core->FormActivate();
@@ -125,7 +140,10 @@ class TConsoleRun {
 
   template <typename Until>
   void RunUntil(Until until) {
-    while (!until()) harlune::testing::WaitForEvents(std::chrono::milliseconds(50));
+    while (!until()) {
+      harlune::testing::WaitForEvents(std::chrono::milliseconds(50));
+      SampleResources();
+    }
   }
   void RunFor(Clock::duration d) {
     const Clock::time_point end = Clock::now() + d;
@@ -144,6 +162,28 @@ class TConsoleRun {
   TAnswerView View;
   std::unique_ptr<core::TAdminCore> Core;
   Clock::time_point Started;
+  // The log's lines but for the sends and answers (named by their jobs), with when they came.
+  static constexpr std::size_t kMaxOtherLines = 40;
+  std::vector<std::pair<Clock::time_point, std::string>> OtherLines;
+  void PrintOtherLines() const {
+    for (const auto& [at, text] : OtherLines) std::printf("    log at %.1f s: %s\n", Seconds(at - Started), text.c_str());
+  }
+  // The most the process had at once, sampled once a second.
+  long MaxThreads = 0;
+  long MaxResidentKb = 0;
+
+ private:
+  void SampleResources() {
+    if (Clock::now() < NextSample) return;
+    NextSample = Clock::now() + std::chrono::seconds(1);
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+      if (line.rfind("Threads:", 0) == 0) MaxThreads = std::max(MaxThreads, std::stol(line.substr(8)));
+      if (line.rfind("VmRSS:", 0) == 0) MaxResidentKb = std::max(MaxResidentKb, std::stol(line.substr(6)));
+    }
+  }
+  Clock::time_point NextSample;
 };
 
 std::string Spread(std::vector<double> values, const char* unit) {
@@ -267,10 +307,66 @@ void RunDrop(const std::string& agentProgram, const bench::TCpuPlan& cpus, int o
   std::fflush(stdout);
 }
 
+// The agent in its own namespace under a name whose first address nobody has.
+void RunDeadFirst(const std::string& agentProgram, const bench::TCpuPlan& cpus, double minutes) {
+  bench::TAgentProgram agent(agentProgram, cpus.Server, true);
+  bench::TAgentProgram::SilenceAddress(bench::TAgentProgram::kNobodysAddress);
+  bench::TNameService names(1, kLookupSeconds, 1,
+                            std::string(bench::TAgentProgram::kNobodysAddress) + " PCTWO\n" +
+                                bench::TAgentProgram::kAgentAddress + " PCTWO\n");
+  TJobGroup jobs{std::vector<std::string>(5, "PCTWO"), {}};
+  TConsoleRun run({&jobs});
+  run.RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minutes * 60)));
+  std::printf("5 jobs of the real agent named PCTWO, whose first address %s nobody has (then %s), %.0f min\n",
+              bench::TAgentProgram::kNobodysAddress, bench::TAgentProgram::kAgentAddress, minutes);
+  PrintRealAgent(run.View, jobs, "PCTWO", minutes);
+  std::fflush(stdout);
+  std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
+  std::fflush(stdout);
+}
+
+// The agent in its own namespace, percent of the packets each way lost for the whole run.
+void RunLoss(const std::string& agentProgram, const bench::TCpuPlan& cpus, int percent, double minutes) {
+  bench::TAgentProgram agent(agentProgram, cpus.Server, true);
+  agent.LoseTraffic(percent);
+  TJobGroup jobs{std::vector<std::string>(5, bench::TAgentProgram::kAgentAddress), {}};
+  TConsoleRun run({&jobs});
+  run.RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minutes * 60)));
+  agent.KeepTraffic();
+  std::printf("%d %% of the packets to and from the agent at %s lost, 5 jobs, %.0f min\n", percent,
+              bench::TAgentProgram::kAgentAddress, minutes);
+  PrintRealAgent(run.View, jobs, bench::TAgentProgram::kAgentAddress, minutes);
+  run.PrintOtherLines();
+  std::fflush(stdout);
+  std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
+  std::fflush(stdout);
+}
+
+// Two name servers that never answer, hanging names beside names of the agent in the hosts file.
+void RunHangingNames(const std::string& agentProgram, const bench::TCpuPlan& cpus, int hanging, double minutes) {
+  bench::TAgentProgram agent(agentProgram, cpus.Server, false);
+  bench::TNameService names(2, kLookupSeconds, 2, "127.0.0.1 PC1\n127.0.0.1 PC2\n");
+  std::vector<std::string> slowNames;
+  for (int i = 1; i <= hanging; ++i) slowNames.push_back("HANG" + std::to_string(i));
+  TJobGroup slow{slowNames, {}};
+  TJobGroup listed{{"PC1", "PC2"}, {}, "listed"};  // sent after the hanging names
+  TConsoleRun run({&slow, &listed});
+  run.RunFor(std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(minutes * 60)));
+  std::printf("two name servers that never answer (5 s x 2 tries each), %d names hanging on them, beside PC1 and PC2 "
+              "from the hosts file, %.0f min\n",
+              hanging, minutes);
+  PrintRealAgent(run.View, listed, "PC1, PC2", minutes);
+  std::printf("  threads at most %ld, resident memory at most %.1f MB\n", run.MaxThreads, run.MaxResidentKb / 1024.0);
+  std::fflush(stdout);
+  std::printf("  closing: %.2f s\n\n", run.CloseSeconds());
+  std::fflush(stdout);
+}
+
 int Run(int argc, char** argv) {
   std::string agentProgram =
       (std::filesystem::canonical("/proc/self/exe").parent_path() / "../../agent/HarluneAgent").lexically_normal();
   double minutes = 4;
+  double lossMinutes = 12;
   std::vector<std::string> phases;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -278,10 +374,13 @@ int Run(int argc, char** argv) {
       agentProgram = argv[++i];
     else if (arg == "--minutes" && i + 1 < argc)
       minutes = std::stod(argv[++i]);
+    else if (arg == "--loss-minutes" && i + 1 < argc)
+      lossMinutes = std::stod(argv[++i]);
     else
       phases.push_back(arg);
   }
-  if (phases.empty()) phases = {"names50", "names3", "drop60", "drop240"};
+  if (phases.empty())
+    phases = {"names50", "names3", "drop60", "drop240", "deadfirst", "loss40", "dns20", "dns100"};
   bench::EnterPrivateLan(kLookupSeconds);
   const bench::TCpuPlan cpus = bench::PlanCpus();
   bench::PinCurrentThread(cpus.Client);
@@ -298,6 +397,14 @@ int Run(int argc, char** argv) {
       RunDrop(agentProgram, cpus, 60);
     else if (phase == "drop240")
       RunDrop(agentProgram, cpus, 240);
+    else if (phase == "deadfirst")
+      RunDeadFirst(agentProgram, cpus, minutes);
+    else if (phase == "loss40")
+      RunLoss(agentProgram, cpus, 40, lossMinutes);
+    else if (phase == "dns20")
+      RunHangingNames(agentProgram, cpus, 20, minutes);
+    else if (phase == "dns100")
+      RunHangingNames(agentProgram, cpus, 100, minutes);
     else
       throw std::runtime_error("unknown phase " + phase);
   }

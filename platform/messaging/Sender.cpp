@@ -13,6 +13,7 @@
 #include "platform/messaging/NameLookups.h"
 #include "platform/messaging/SenderPeer.h"
 #include "protocol/Protocol.h"
+#include "protocol/Repetition.h"
 
 namespace harlune::messaging {
 
@@ -89,6 +90,7 @@ class Sender::Impl {
                                std::to_string(bytes.size()) + " bytes)");
     auto send = std::make_unique<PendingSend>();
     send->commandId = message.commandId;
+    send->repeatable = proto::IsHarmlessWhenRepeated(message.commandId);
     send->parameter = message.document.TakeGroup(proto::kParameterGroup);
     send->onComplete = std::move(onComplete);
     send->bytes = std::move(bytes);

@@ -3,14 +3,16 @@
 // delivered through an executor of the caller's choice (the console's main thread).
 //
 // One connection per host and port is kept open and shared by every command to that peer;
-// a connection that fails is dropped and the next command opens a new one. A numeric address
-// is never looked up; names are looked up beside each other, each within its own limit, so a
-// slow name server delays only the commands to its names. A connection that a time-out finds
-// silent, or whose traffic is being lost, is given up (SenderPeer.h says when). Answers are
-// matched to their commands by request id. A command completes:
+// a connection that fails is dropped and the next command opens a new one, trying every address
+// of the host's name. A numeric address is never looked up; names are looked up beside each
+// other, each within its own limit, so a slow name server delays only the commands to its names
+// (NameLookups.h). A connection that a time-out finds silent, or whose traffic is being lost, is
+// given up, and the commands owed on it go out again on a new one or wait for their time-outs
+// (SenderPeer.h says when). Answers are matched to their commands by request id. A command
+// completes:
 //  - Answered when its answer came in time;
 //  - TimedOut when the time-out (counted from Send, lookup and connecting included) passed
-//    first, or when its connection was given up as dead; an answer that comes later is dropped;
+//    first; an answer that comes later is dropped;
 //  - Undeliverable when the host cannot be resolved, the connection is refused or lost
 //    before the answer, the peer rejects the command (unknown command id, wrong profile id)
 //    or answers with something that is not an answer, or sending stopped first.

@@ -35,7 +35,7 @@ void PeerChannel::OnEnd(ChannelEnd end, std::string_view) {
 }
 
 Completion MakeCompletion(SendStatus status, PendingSend& send, Group* result, std::string failure) {
-  Completion completion{status, send.commandId, {}, std::move(failure), send.written};
+  Completion completion{status, send.commandId, {}, std::move(failure), send.everWritten};
   completion.document.SetGroup(proto::kParameterGroup, std::move(send.parameter));
   if (result != nullptr) completion.document.SetGroup(proto::kResultGroup, std::move(*result));
   return completion;
@@ -67,6 +67,7 @@ SenderPeer::SenderPeer(asio::io_context& io, const SenderOptions& options, const
       host_(std::move(host)),
       port_(std::move(port)),
       lookupTimer_(io),
+      nextAddressTimer_(io),
       deadlineTimer_(io) {}
 
 void SenderPeer::Submit(uint64_t requestId, std::unique_ptr<PendingSend> send) {
@@ -85,9 +86,7 @@ void SenderPeer::Submit(uint64_t requestId, std::unique_ptr<PendingSend> send) {
       Connect();
       return;
     case State::Connecting:
-      // An attempt whose first packets went unanswered waits for the kernel's retries, which
-      // back off to half a minute and more; a new command starts afresh.
-      if (SendClock::now() - connectStarted_ >= kConnectRetry) StartConnecting();
+      RestartLongestWaitingAttempt();
       return;
     case State::Resolving:
     case State::Connected:
@@ -140,10 +139,14 @@ void SenderPeer::OnLost(PeerChannel& channel, SendFailure failure, bool closedOr
 }
 
 void SenderPeer::CancelUnwritten() {
-  const std::vector<uint64_t> unwritten = waiting_;  // every send not written waits here
+  // Every send not written waits here, and so do those owed on an ended connection that go out
+  // again: the peer may have had these, so they wait for their answers.
+  std::vector<uint64_t> unwritten;
+  for (uint64_t requestId : waiting_)
+    if (!pending_.at(requestId)->everWritten) unwritten.push_back(requestId);
   for (uint64_t requestId : unwritten)
     Complete(requestId, SendStatus::Undeliverable, nullptr, SendFailure::NotSent);
-  if (state_ == State::Resolving || state_ == State::Connecting) GiveUpAttempt();
+  if (waiting_.empty() && (state_ == State::Resolving || state_ == State::Connecting)) GiveUpAttempt();
 }
 
 void SenderPeer::Shutdown() {
@@ -155,7 +158,7 @@ void SenderPeer::Shutdown() {
   std::vector<uint64_t> all;
   for (const auto& [requestId, send] : pending_) all.push_back(requestId);
   for (uint64_t requestId : all) {
-    const bool written = pending_.at(requestId)->written;
+    const bool written = pending_.at(requestId)->everWritten;
     Complete(requestId, SendStatus::Undeliverable, nullptr,
              written ? SendFailure::StoppedWaiting : SendFailure::NotSent);
   }
@@ -191,29 +194,111 @@ void SenderPeer::Resolved(NameLookups::Endpoints endpoints) {
     return;
   }
   endpoints_ = std::move(endpoints);
+  // The address that connected last time first: it is likely to again, and a dead one listed
+  // before it then costs nothing.
+  if (lastConnected_) {
+    const auto last = std::find(endpoints_.begin(), endpoints_.end(), *lastConnected_);
+    if (last != endpoints_.end()) std::rotate(endpoints_.begin(), last, last + 1);
+  }
   StartConnecting();
 }
 
+// A fresh round over the addresses, from the first.
 void SenderPeer::StartConnecting() {
-  if (connecting_) {
-    asio::error_code ignored;
-    connecting_->close(ignored);
-  }
+  CloseAddressAttempts();
   state_ = State::Connecting;
-  connectStarted_ = SendClock::now();
-  const uint64_t attempt = ++attempt_;
-  connecting_ = std::make_shared<asio::ip::tcp::socket>(io_);
-  asio::async_connect(*connecting_, endpoints_,
-                      [this, attempt, socket = connecting_](const asio::error_code& connectError,
-                                                            const asio::ip::tcp::endpoint&) {
-                        if (attempt != attempt_) return;
-                        connecting_.reset();
-                        if (connectError) {
-                          ConnectFailed(ConnectFailure(connectError));
-                          return;
-                        }
-                        Connected(std::move(*socket));
-                      });
+  ++attempt_;
+  nextEndpoint_ = 0;
+  addressStarted_.assign(endpoints_.size(), SendClock::time_point{});
+  connectFailure_ = SendFailure::ConnectFailed;
+  StartNextAddress();
+}
+
+// The next address starts beside those under way, and the one after it follows unless an
+// attempt connects first. Once every address has been tried, one is tried afresh each
+// kConnectRetry while the attempt lasts.
+void SenderPeer::StartNextAddress() {
+  if (nextEndpoint_ < endpoints_.size()) StartAddressAttempt(nextEndpoint_++);
+  const bool more = nextEndpoint_ < endpoints_.size();
+  const uint64_t set = ++nextAddressTimerSet_;
+  nextAddressTimer_.expires_after(more ? std::chrono::duration_cast<SendClock::duration>(kNextAddressAfter)
+                                       : std::chrono::duration_cast<SendClock::duration>(kConnectRetry));
+  nextAddressTimer_.async_wait([this, set, more](const asio::error_code& ec) {
+    if (ec || set != nextAddressTimerSet_ || state_ != State::Connecting) return;
+    if (!more) RestartLongestWaitingAttempt();
+    StartNextAddress();
+  });
+}
+
+void SenderPeer::StartAddressAttempt(std::size_t endpoint) {
+  addressStarted_[endpoint] = SendClock::now();
+  AddressAttempt attempt{++nextAddressAttempt_, endpoint, std::make_shared<asio::ip::tcp::socket>(io_)};
+  attempt.socket->async_connect(endpoints_[endpoint],
+                                [this, round = attempt_, id = attempt.id, socket = attempt.socket](
+                                    const asio::error_code& error) {
+                                  if (round == attempt_) AddressAttemptEnded(id, error);
+                                });
+  addressAttempts_.push_back(std::move(attempt));
+}
+
+void SenderPeer::AddressAttemptEnded(uint64_t id, const asio::error_code& error) {
+  const auto it = std::find_if(addressAttempts_.begin(), addressAttempts_.end(),
+                               [&](const AddressAttempt& attempt) { return attempt.id == id; });
+  if (it == addressAttempts_.end()) return;  // closed meanwhile
+  if (!error) {
+    std::shared_ptr<asio::ip::tcp::socket> socket = std::move(it->socket);
+    lastConnected_ = endpoints_[it->endpoint];
+    addressAttempts_.erase(it);
+    CloseAddressAttempts();
+    Connected(std::move(*socket));
+    return;
+  }
+  connectFailure_ = ConnectFailure(error);
+  addressAttempts_.erase(it);
+  if (nextEndpoint_ < endpoints_.size())
+    StartNextAddress();  // at once: this address is done with
+  else if (addressAttempts_.empty())
+    ConnectFailed(connectFailure_);
+}
+
+// Of the addresses last tried kConnectRetry ago or more, one is tried afresh: one whose attempt
+// failed (it refused, say), or else the one whose attempt under way has waited longest. The
+// attempts beside it go on.
+void SenderPeer::RestartLongestWaitingAttempt() {
+  const auto now = SendClock::now();
+  const auto underWay = [&](std::size_t endpoint) {
+    return std::find_if(addressAttempts_.begin(), addressAttempts_.end(), [&](const AddressAttempt& attempt) {
+      return attempt.endpoint == endpoint;
+    });
+  };
+  std::optional<std::size_t> pick;
+  bool pickUnderWay = true;
+  for (std::size_t endpoint = 0; endpoint < nextEndpoint_; ++endpoint) {
+    if (now - addressStarted_[endpoint] < kConnectRetry) continue;
+    const bool under = underWay(endpoint) != addressAttempts_.end();
+    if (!pick || (pickUnderWay && !under) ||
+        (under == pickUnderWay && addressStarted_[endpoint] < addressStarted_[*pick])) {
+      pick = endpoint;
+      pickUnderWay = under;
+    }
+  }
+  if (!pick) return;
+  if (const auto under = underWay(*pick); under != addressAttempts_.end()) {
+    asio::error_code ignored;
+    under->socket->close(ignored);
+    addressAttempts_.erase(under);
+  }
+  StartAddressAttempt(*pick);
+}
+
+void SenderPeer::CloseAddressAttempts() {
+  ++nextAddressTimerSet_;
+  nextAddressTimer_.cancel();
+  for (AddressAttempt& attempt : addressAttempts_) {
+    asio::error_code ignored;
+    attempt.socket->close(ignored);
+  }
+  addressAttempts_.clear();
 }
 
 // Nothing waits for the lookup or connection attempt under way any more.
@@ -221,11 +306,7 @@ void SenderPeer::GiveUpAttempt() {
   ++attempt_;
   lookupTimer_.cancel();
   if (state_ == State::Resolving) lookups_.Cancel(lookup_);
-  if (connecting_) {
-    asio::error_code ignored;
-    connecting_->close(ignored);
-    connecting_.reset();
-  }
+  CloseAddressAttempts();
   if (state_ != State::Connected) state_ = State::Idle;
 }
 
@@ -251,7 +332,7 @@ void SenderPeer::DeadlinesPassed() {
     const PendingSend& send = *pending_.at(requestId);
     dead = dead || (send.written && IsDead(send));
     Complete(requestId, SendStatus::TimedOut, nullptr,
-             send.written ? SendFailure::NoAnswerInTime : WaitingFailure());
+             send.everWritten ? SendFailure::NoAnswerInTime : WaitingFailure());
   }
   if (dead)
     EndDeadConnection();
@@ -283,10 +364,9 @@ bool SenderPeer::IsStalled() const {
   });
 }
 
-// The connection is given up: the answers still owed on it count as timed out, but for commands
-// the peer never had, which go out again on a new connection while their time-outs last.
+// The connection is given up. The commands owed on it whose time-outs have not passed go out
+// again on a new connection when that is harmless; the others wait for their time-outs.
 void SenderPeer::EndDeadConnection() {
-  const uint64_t acknowledged = channel_->BytesAcknowledged();
   channel_->Abort();
   channel_.reset();
   state_ = State::Idle;
@@ -295,18 +375,17 @@ void SenderPeer::EndDeadConnection() {
   std::vector<uint64_t> owed;
   for (const auto& [requestId, send] : pending_) {
     if (!send->written) continue;
-    if (send->streamStart >= acknowledged && send->deadline > now)
+    send->written = false;
+    send->resendable = false;
+    if (send->deadline <= now)
+      owed.push_back(requestId);
+    else if (send->repeatable)
       again.emplace_back(send->streamStart, requestId);
     else
-      owed.push_back(requestId);
+      send->awaitingTimeOut = true;
   }
   std::sort(again.begin(), again.end());
-  for (const auto& [place, requestId] : again) {
-    PendingSend& send = *pending_.at(requestId);
-    send.written = false;
-    send.resendable = false;
-    waiting_.push_back(requestId);
-  }
+  for (const auto& [place, requestId] : again) waiting_.push_back(requestId);
   for (uint64_t requestId : owed) Complete(requestId, SendStatus::TimedOut, nullptr, SendFailure::NoAnswerInTime);
   if (!waiting_.empty()) Connect();
 }
@@ -336,7 +415,8 @@ void SenderPeer::Connected(asio::ip::tcp::socket socket) {
 
 void SenderPeer::WriteRequest(PendingSend& send) {
   send.written = true;
-  send.resendable = channel_->idleSpell && !channel_->answeredSinceIdle;
+  send.everWritten = true;
+  send.resendable = send.repeatable && channel_->idleSpell && !channel_->answeredSinceIdle;
   send.receivedAtWrite = channel_->BytesReceived();
   send.streamStart = channel_->BytesWritten();
   send.writtenAt = SendClock::now();
@@ -349,11 +429,12 @@ void SenderPeer::FailAll(SendStatus status, SendFailure failure) {
   FailAllBut(waiting_, status, failure);
 }
 
-// Completes every pending send except those listed.
+// Completes every pending send except those listed and those that only their time-outs end.
 void SenderPeer::FailAllBut(const std::vector<uint64_t>& kept, SendStatus status, SendFailure failure) {
   std::vector<uint64_t> failed;
   for (const auto& [requestId, send] : pending_)
-    if (std::find(kept.begin(), kept.end(), requestId) == kept.end()) failed.push_back(requestId);
+    if (!send->awaitingTimeOut && std::find(kept.begin(), kept.end(), requestId) == kept.end())
+      failed.push_back(requestId);
   for (uint64_t requestId : failed) Complete(requestId, status, nullptr, failure);
 }
 

@@ -14,6 +14,8 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <future>
 #include <thread>
 
@@ -339,6 +341,51 @@ TEST(SenderFaults, CancelUnwrittenEndsOnlySendsWhoseRequestsAreNotOut) {
   EXPECT_EQ(all[2].commandId, 4);
   EXPECT_EQ(all[2].status, SendStatus::Answered);
   EXPECT_TRUE(all[2].written);
+}
+
+// A connection a time-out ends as dead fails no other command before its own time-out: a command
+// of the protocol still owed on it goes out again on the next connection (the agent may then get
+// it twice, which leaves it as after once); a command outside the protocol is not sent again,
+// and waits for its time-out. The peer answers a request only the second time it gets it.
+TEST(SenderFaults, EndingAConnectionFailsNoCommandBeforeItsOwnTimeOut) {
+  std::mutex mutex;
+  std::map<uint64_t, int> seen;  // request id -> times the peer got it
+  ScriptedPeer peer([&](const Frame& r) {
+    std::lock_guard lock(mutex);
+    return ++seen[r.requestId] == 1 ? ScriptedPeer::Silence(r) : ScriptedPeer::Answer(r);
+  });
+  const auto seenCount = [&] {
+    std::lock_guard lock(mutex);
+    return seen.size();
+  };
+  constexpr auto kTimeOut = std::chrono::milliseconds(2000);
+  Completions done;
+  Sender sender(TestSenderOptions());
+  sender.Send("127.0.0.1", peer.Port(), Command(13), kTimeOut, done.Handler());
+  for (int i = 0; i < 500 && seenCount() < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Owed on the connection when the first send's time-out ends it, with a second to go.
+  std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+  const auto owedFrom = std::chrono::steady_clock::now();
+  sender.Send("127.0.0.1", peer.Port(), Command(13), kTimeOut, done.Handler());
+  sender.Send("127.0.0.1", peer.Port(), Command(77), kTimeOut, done.Handler());
+  ASSERT_TRUE(done.WaitFor(3));
+  const auto lastAfter = std::chrono::steady_clock::now() - owedFrom;
+  const auto all = done.Taken();
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(all[0].commandId, 13);
+  EXPECT_EQ(all[0].status, SendStatus::TimedOut);
+  EXPECT_EQ(all[1].commandId, 13);
+  EXPECT_EQ(all[1].status, SendStatus::Answered) << all[1].failure;
+  EXPECT_EQ(all[2].commandId, 77);
+  EXPECT_EQ(all[2].status, SendStatus::TimedOut);
+  EXPECT_EQ(all[2].failure, "did not answer in time");
+  EXPECT_TRUE(all[2].written);
+  EXPECT_GE(lastAfter, kTimeOut) << "failed before its own time-out";
+  EXPECT_EQ(peer.Connections(), 2);
+  std::lock_guard lock(mutex);
+  std::vector<int> times;
+  for (const auto& [id, count] : seen) times.push_back(count);
+  EXPECT_EQ(times, (std::vector<int>{1, 2, 1})) << "only the command of the protocol went out again";
 }
 
 // Runs body in a thread of its own inside a network namespace of its own (its loopback can be
