@@ -254,6 +254,7 @@ TEST_F(MainActionsTest, ADeleteKeepsTheRowsInViewWhereTheDeletedRowWasNotAboveTh
     Db().AddJob(job);
   }
   Core().RefreshJobs();
+  const int32_t awaitingId = JobId("Uptime of server");
   QTreeView* view = Window().JobListView();
   const auto topRow = [view] { return view->indexAt(QPoint(4, 4)).data().toString().toStdString(); };
   const struct {
@@ -273,13 +274,13 @@ TEST_F(MainActionsTest, ADeleteKeepsTheRowsInViewWhereTheDeletedRowWasNotAboveTh
     const std::string top =
         c.RowFromTop == 0 ? view->model()->index(row + 1, 0).data().toString().toStdString() : topRow();
     for (int32_t i = 0; i < Db().JobList.Count(); ++i) Db().JobList.GetItem(i).Running = 0;  // no answer due
-    model::THLJob* awaiting = Db().JobList.FindById(JobId("Uptime of server"));
-    ASSERT_NE(awaiting, nullptr);
-    awaiting->Running = c.AnotherAwaits ? 1 : 0;
+    ASSERT_NE(CachedJob(awaitingId), nullptr);
+    CachedJob(awaitingId)->Running = c.AnotherAwaits ? 1 : 0;
     const int rowsBefore = view->model()->rowCount();
     boxes_.AnswerNext(true);
     Action(A::DeleteJob)->trigger();
-    awaiting->Running = 0;
+    // The delete may have reloaded the jobs, freeing the cached ones: the job is looked up again.
+    if (model::THLJob* awaiting = CachedJob(awaitingId)) awaiting->Running = 0;
     QTest::qWait(10);
     EXPECT_EQ(view->model()->rowCount(), rowsBefore - 1);
     EXPECT_EQ(Window().JobListModel().RowOfJob(Db().GetJobIdByName(deleted)), -1);

@@ -20,9 +20,15 @@ std::vector<uint8_t> Concat(std::vector<uint8_t> a, const std::vector<uint8_t>& 
 
 class ListenerBadInput : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { StartListener(ListenerOptions{}.idleTimeoutMs); }
+
+  // A listener of the given idle limit in place of the one running. Only the tests of the idle
+  // limit shorten it: on a busy machine a peer of the others may take longer than a short limit
+  // between its connect and its first bytes, which rightly closes its connection.
+  void StartListener(int idleTimeoutMs) {
+    listener_.reset();
     ListenerOptions options = TestListenerOptions(log_);
-    options.idleTimeoutMs = 300;
+    options.idleTimeoutMs = idleTimeoutMs;
     listener_ = std::make_unique<Listener>(std::move(options));
     listener_->RegisterHandler(kHeartbeat, [](CommandMessage& m) {
       m.document.SetInt(protocol::kResultGroup, protocol::key::AgentReplied, 0);
@@ -104,6 +110,7 @@ TEST_F(ListenerBadInput, RejectedRequestsAreAnsweredAndTheConnectionStaysOpen) {
 }
 
 TEST_F(ListenerBadInput, SilentAndStalledConnectionsTimeOut) {
+  StartListener(300);
   RawClient silent(Port());
   RawClient stalled(Port());
   stalled.WriteBytes({3, 0});

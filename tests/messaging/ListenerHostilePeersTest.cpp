@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -79,15 +80,16 @@ void AnnouncedFramesThatNeverCome(const Served& served) {
 }
 
 // Frames that really come, slowly, on many connections: the read buffers of all connections
-// together are bounded, and a frame that finds them full closes its connection.
+// together are bounded, and a frame that finds them full closes its connection, which may be
+// while its peer is still writing it.
 void LargeFramesThatStayUnfinished(const Served& served) {
   constexpr std::size_t kPeers = 8;
+  std::vector<uint8_t> bytes = LengthPrefix(1024 * 1024 - 1);
+  bytes.resize(bytes.size() + 512 * 1024, 0x5a);
   std::vector<std::unique_ptr<RawClient>> peers;
   for (std::size_t i = 0; i < kPeers; ++i) {
     peers.push_back(std::make_unique<RawClient>(served.port));
-    std::vector<uint8_t> bytes = LengthPrefix(1024 * 1024 - 1);
-    bytes.resize(bytes.size() + 512 * 1024, 0x5a);
-    peers.back()->WriteBytes(bytes);
+    peers.back()->WriteBytesUnlessClosed(bytes);
   }
   EXPECT_TRUE(served.log.WaitForLine("the read buffers are full"));
 }
@@ -120,16 +122,20 @@ void IdleConnectionsAtTheCap(const Served& served) {
   EXPECT_TRUE(served.log.WaitForLine("closed to make room for a new one"));
 }
 
-// Junk connections by the hundred cost the log one line a second, each with a count.
+// Junk connections by the hundred cost the log one line a second, each with a count. The lines
+// are bounded by the seconds the flood took: on a busy machine it takes longer.
 void FloodOfJunkConnections(const Served& served) {
   constexpr std::size_t kJunk = 400;
+  const auto started = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < kJunk; ++i) {
     RawClient junk(served.port);
     junk.WriteBytes({3, 0, 0, 0, 'G', 'E', 'T'});
     EXPECT_TRUE(junk.WaitForClose());
   }
   EXPECT_TRUE(served.log.WaitForLine("more such lines in the last second"));
-  EXPECT_LT(LinesContaining(served.log, "unknown format version"), 40u);
+  const std::size_t lines = LinesContaining(served.log, "unknown format version");
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+  EXPECT_LE(lines, static_cast<std::size_t>(seconds.count()) + 1) << "in " << seconds.count() << " s";
 }
 
 TEST(ListenerHostilePeers, EachIsHeldOffAndTheListenerServesOn) {

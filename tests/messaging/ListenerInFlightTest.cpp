@@ -111,16 +111,24 @@ std::size_t ReadAnswers(RawClient& peer, std::size_t count) {
   return answered;
 }
 
-// Runs the held work until count requests have been answered on peers (or nothing more comes).
+// Runs the held work until count requests have been answered on peers; false when nothing more
+// comes (no work handed over, no answer) for a generous while. Each step waits for the one
+// before it, so on a busy machine the whole takes longer: only a stop counts.
 bool AnswerAllHeld(const Served& served, std::vector<std::unique_ptr<RawClient>>& peers, std::size_t each) {
   std::vector<std::size_t> answered(peers.size(), 0);
-  const auto deadline = std::chrono::steady_clock::now() + kGenerous;
+  auto lastProgress = std::chrono::steady_clock::now();
   for (bool all = false; !all;) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    if (served.held.RunWaiting() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (std::chrono::steady_clock::now() > lastProgress + kGenerous) return false;
+    if (served.held.RunWaiting() == 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    else
+      lastProgress = std::chrono::steady_clock::now();
     all = true;
     for (std::size_t i = 0; i < peers.size(); ++i) {
-      while (answered[i] < each && peers[i]->ReadFrame(std::chrono::milliseconds(20))) ++answered[i];
+      while (answered[i] < each && peers[i]->ReadFrame(std::chrono::milliseconds(20))) {
+        ++answered[i];
+        lastProgress = std::chrono::steady_clock::now();
+      }
       all = all && answered[i] == each;
     }
   }
@@ -129,9 +137,10 @@ bool AnswerAllHeld(const Served& served, std::vector<std::unique_ptr<RawClient>>
 
 // The console sends all of an agent's jobs over one connection: a heartbeat behind a full
 // window of hanging checks, and behind more that wait for room in it, is answered at once,
-// and the connection outlives the idle limit.
+// and the connection outlives the idle limit. The requests are made before the peer connects:
+// on a busy machine making them can take longer than the short idle limit, which rightly closes
+// a connection that has sent nothing.
 void HeartbeatBehind(const Served& served, uint64_t requests) {
-  RawClient peer(served.port);
   std::vector<uint8_t> bytes;
   for (uint64_t i = 1; i <= requests; ++i) {
     const std::vector<uint8_t> request = Request(i, kSlow);
@@ -139,6 +148,7 @@ void HeartbeatBehind(const Served& served, uint64_t requests) {
   }
   const std::vector<uint8_t> heartbeat = Request(1000, kHeartbeat);
   bytes.insert(bytes.end(), heartbeat.begin(), heartbeat.end());
+  RawClient peer(served.port);
   peer.WriteBytes(bytes);
   const std::optional<Frame> first = peer.ReadFrame();
   ASSERT_TRUE(first);
@@ -149,11 +159,13 @@ void HeartbeatBehind(const Served& served, uint64_t requests) {
 }
 
 // A frame that trickles in behind a request being handled does not get the connection closed.
+// Both are made before the peer connects, as above.
 void HalfFrameBehindARequestBeingHandled(const Served& served) {
-  RawClient peer(served.port);
-  peer.WriteBytes(Request(1, kSlow));
+  const std::vector<uint8_t> request = Request(1, kSlow);
   std::vector<uint8_t> half = Request(2, kHeartbeat);
   half.resize(half.size() / 2);
+  RawClient peer(served.port);
+  peer.WriteBytes(request);
   peer.WriteBytes(half);
   std::this_thread::sleep_for(std::chrono::milliseconds(900));
   served.gate.Open();

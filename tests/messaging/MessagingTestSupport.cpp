@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <span>
+#include <system_error>
 
 #include "protocol/Protocol.h"
 
@@ -100,6 +101,14 @@ RawClient::RawClient(uint16_t port) : socket_(io_) {
 }
 
 void RawClient::WriteBytes(const std::vector<uint8_t>& bytes) { asio::write(socket_, asio::buffer(bytes)); }
+
+bool RawClient::WriteBytesUnlessClosed(const std::vector<uint8_t>& bytes) {
+  asio::error_code closed;
+  asio::write(socket_, asio::buffer(bytes), closed);
+  if (closed && closed != asio::error::connection_reset && closed != asio::error::broken_pipe)
+    throw std::system_error(closed, "write");
+  return !closed;
+}
 
 void RawClient::ShutdownSending() { socket_.shutdown(asio::ip::tcp::socket::shutdown_send); }
 

@@ -70,6 +70,8 @@ class RawClient {
  public:
   explicit RawClient(uint16_t port);
   void WriteBytes(const std::vector<uint8_t>& bytes);
+  // As WriteBytes, for a peer the listener may close while the bytes go out: false when it did.
+  bool WriteBytesUnlessClosed(const std::vector<uint8_t>& bytes);
   // Closes the sending side only (as "nc -N" does); answers can still be read.
   void ShutdownSending();
   // Writes frame after frame without reading until the socket takes no byte for stall or
