@@ -84,10 +84,10 @@ void TAdminCore::RunStartUp() {
 }
 
 void TAdminCore::StartDatabaseUpgrade() {
-  View.ShowDatabaseUpgrade(true);
   UpgradeRun = std::make_unique<TDatabaseUpgradeRun>(*DBInterface, [this, queue = MainQueue](std::exception_ptr error) {
     queue->Post([this, error] { DatabaseUpgradeEnded(error); });
   });
+  View.ShowDatabaseUpgrade(true);
 }
 
 void TAdminCore::DatabaseUpgradeEnded(std::exception_ptr error) {
