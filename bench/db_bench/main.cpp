@@ -4,9 +4,14 @@
 //     the same columns, parsed afresh and committed per row;
 //   - LoadResults of 30 days of one job at a 30-second interval among 1,000,000 results, beside
 //     the raw fetch of the same statement's rows, and the plan of that statement;
-//   - LoadJobs of 10,000 jobs beside the raw fetch of the same rows.
+//   - LoadJobs of 10,000 jobs beside the raw fetch of the same rows;
+//   - the upgrade of a version-0 database holding 100,000 and 1,000,000 results, beside a bare
+//     read of every result row in a separate process.
+// With --upgrade [ROUNDS [RESULTS ...]] only the upgrade figures are measured (5 rounds of 100,000
+// and of 1,000,000 results unless given).
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,6 +21,7 @@
 #include "bench/db_bench/FloorStatements.h"
 #include "bench/db_bench/PinnedEmbeddedConsole.h"
 #include "bench/db_bench/RawClient.h"
+#include "bench/db_bench/UpgradeBench.h"
 #include "console/model/DBInterface.h"
 #include "console/model/DateTime.h"
 #include "console/model/SqlDateText.h"
@@ -133,7 +139,21 @@ void Loads(TDBInterface& dbi, harlune::bench::RawClient& raw) {
   std::printf("  rows: %zu cached, %zu fetched raw\n", projectRows, floorRows);
 }
 
-int Run() {
+constexpr int kUpgradeRounds = 5;
+
+int Run(const std::string& program, const std::vector<std::string>& args) {
+  if (!args.empty() && args[0] == "--upgrade") {
+    const int rounds = args.size() > 1 ? std::stoi(args[1]) : kUpgradeRounds;
+    std::vector<int> counts;
+    for (std::size_t i = 2; i < args.size(); ++i) counts.push_back(std::stoi(args[i]));
+    if (counts.empty()) counts = {100'000, 1'000'000};
+    const harlune::bench::TCpuPlan cpus = harlune::bench::PlanCpus();
+    harlune::bench::PinCurrentThread(cpus.Client);
+    std::printf("Embedded Firebird, forced writes on, on %s; floor on %s\n",
+                harlune::bench::DescribeCpus(cpus.Client).c_str(), harlune::bench::DescribeCpus(cpus.Server).c_str());
+    harlune::bench::RunUpgradeBench(program, counts, rounds);
+    return 0;
+  }
   harlune::bench::TPinnedEmbeddedConsole console("harlune-db-bench");
   TDBInterface& dbi = console.DB;
   harlune::bench::RawClient raw(console.Path);
@@ -142,9 +162,16 @@ int Run() {
   Inserts(dbi, raw);
   Fill(raw);
   Loads(dbi, raw);
+  harlune::bench::RunUpgradeBench(program, {100'000, 1'000'000}, kUpgradeRounds);
   return 0;
 }
 
 }  // namespace
 
-int main() { return harlune::bench::RunReportingFailure("db_bench", Run); }
+int main(int argc, char** argv) {
+  const std::string option = argc > 1 ? argv[1] : "";
+  if (option == harlune::bench::kReadAllFloorOption && argc == 3) {
+    return harlune::bench::RunReportingFailure("db_bench floor", [&] { return harlune::bench::RunReadAllFloor(argv[2]); });
+  }
+  return harlune::bench::RunReportingFailure("db_bench", [&] { return Run(std::filesystem::read_symlink("/proc/self/exe").string(), std::vector<std::string>(argv + 1, argv + argc)); });
+}

@@ -20,6 +20,7 @@
 #include "bench/mainwindow_bench/ChartScreenshots.h"
 #include "bench/mainwindow_bench/DialogScreenshots.h"
 #include "bench/mainwindow_bench/LayoutScreenshots.h"
+#include "bench/mainwindow_bench/UpgradeScreenshots.h"
 #include "console/core/JobFilter.h"
 #include "console/core/ListTexts.h"
 #include "console/model/DateTime.h"
@@ -183,6 +184,7 @@ int RunScreenshots(const QString& target) {
   bench::SaveDialogScreenshots(*window, pictures);
   window.reset();
   bench::SaveLayoutScreenshots(pictures);
+  bench::SaveUpgradeScreenshots(pictures);
   std::printf("screenshots written to %s\n", target.toLocal8Bit().constData());
   return 0;
 }
@@ -197,6 +199,10 @@ int main(int argc, char** argv) {
     if (args.value(1) == QStringLiteral("--read-floor") && args.size() == 5)
       return bench::RunReadFloor(argv[2], args[3].toInt(), args[4].toInt());
     if (args.value(1) == QStringLiteral("--idle-floor") && args.size() == 3) return bench::RunIdleFloor(args[2].toInt());
+    if (args.value(1) == QStringLiteral("--upgrade-screenshots") && args.size() == 3) {
+      bench::SaveUpgradeScreenshots(bench::TPictureFolder(args[2]));
+      return 0;
+    }
     const qsizetype at = args.indexOf(QStringLiteral("--screenshots"));
     if (at >= 0) {
       if (at + 1 >= args.size()) throw std::runtime_error("--screenshots needs a folder");

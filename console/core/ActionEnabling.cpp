@@ -13,10 +13,18 @@ bool SelectedOnPageWritable(bool selected, int page, const TEnablingState& state
 
 bool OnPageWritable(int page, const TEnablingState& state) { return state.Page == page && state.CanReadWrite; }
 
+// Leaving the program and the pages that open in a browser or a box need no database.
+bool NeedsNoDatabase(TMainAction action) {
+  using A = TMainAction;
+  return action == A::FileExit || action == A::Help || action == A::About || action == A::FollowOnFacebook ||
+         action == A::FollowOnTwitter;
+}
+
 }  // namespace
 
 bool IsActionEnabled(TMainAction action, const TEnablingState& state) {
   using A = TMainAction;
+  if (state.DatabaseBusy && !NeedsNoDatabase(action)) return false;
   switch (action) {
     case A::AddJob: return OnPageWritable(PageJobs, state);
     case A::EditJob:

@@ -1,6 +1,6 @@
 #pragma once
 // When the main window's actions are enabled: a pure function of the page shown, the current
-// selections and the logged-in user's write right.
+// selections, the logged-in user's write right and whether the database is being upgraded.
 
 #include <cstdint>
 #include <span>
@@ -32,6 +32,7 @@ struct TEnablingState {
   bool FilterSelected = false;
   bool AdminPCSelected = false;
   bool CanReadWrite = false;
+  bool DatabaseBusy = false;  // the start-up upgrades the database: only what needs none is offered
 };
 
 bool IsActionEnabled(TMainAction action, const TEnablingState& state);

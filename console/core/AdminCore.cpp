@@ -4,6 +4,7 @@
 
 #include "console/core/AdminCoreResultView.h"
 #include "console/core/AdminTexts.h"
+#include "console/core/DatabaseUpgradeRun.h"
 #include "console/core/NotificationThread.h"
 
 namespace harlune::core {
@@ -24,6 +25,7 @@ TAdminCore::TAdminCore(IAdminPrompts& prompts, IAdminView& view, TAdminCoreOptio
 }
 
 TAdminCore::~TAdminCore() {
+  UpgradeRun.reset();  // waits for the upgrade, which works on the interface
   tmrRunJobs.stop();
   tmrRefreshJobs.stop();
   // The sender's last completions are queued to this object and dropped with it.

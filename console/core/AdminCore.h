@@ -50,6 +50,7 @@
 
 namespace harlune::core {
 
+class TDatabaseUpgradeRun;
 class THLNotificationThread;
 class TMainThreadQueue;
 struct TNotificationRunOutcome;
@@ -113,8 +114,10 @@ class TAdminCore : public QObject {
   TLogList& LogList() { return *Log; }
 
   // ---- Start-up and closing ----
-  // Runs the start-up sequence on the first activation; later activations do nothing.
+  // Runs the start-up sequence on the first activation; later activations do nothing. An older
+  // database is upgraded on a thread of its own; the start-up goes on once that has ended.
   void FormActivate();
+  bool DatabaseUpgradeUnderway() const { return UpgradeRun != nullptr; }
   // The closing sequence: true when the window may close now. The first request stops the mail
   // run and starts the wait, which runs on from timers and, once nothing is awaited any more,
   // saves the layout and calls the view's CloseWindow. A request during the wait is answered in
@@ -184,7 +187,8 @@ class TAdminCore : public QObject {
   // ---- Records the window reads, stores and deletes (AdminCoreRecords.cpp) ----
   // Reads come from the database. Every store or delete but a job update reloads its list
   // afterwards; a deleted job reloads the jobs, the alarm rules and the alarms.
-  bool DatabaseOpen() const { return DBInterface != nullptr; }
+  // The database is there for the window: connected, and not being upgraded.
+  bool DatabaseOpen() const { return DBInterface != nullptr && !UpgradeRun; }
   // The database interface from the start-up on, for the dialogs that work on it themselves
   // (the job properties, the deployment wizard), the benchmarks and the tests.
   model::TDBInterface& Database() { return *DBInterface; }
@@ -263,7 +267,12 @@ class TAdminCore : public QObject {
   void Guarded(const std::function<void()>& work);
   void Continue(std::chrono::milliseconds after, void (TAdminCore::*step)());
 
+  // Runs a part of the start-up; an error ends the start-up (and, without a login, the console).
+  void RunStartUpPart(const std::function<void()>& part);
   void RunStartUp();
+  void StartDatabaseUpgrade();
+  void DatabaseUpgradeEnded(std::exception_ptr error);
+  void RunStartUpAfterUpgrade();
   bool SetUpDatabase();
   bool RunDatabaseWizardRoad(bool locationWasEmpty);
   enum class TConnectOutcome { Connected, InUse, Failed };
@@ -346,6 +355,7 @@ class TAdminCore : public QObject {
   std::unique_ptr<THLNotificationThread> NotificationThread;
   std::unique_ptr<messaging::Listener> Listener;
   std::unique_ptr<messaging::Sender> Sender;
+  std::unique_ptr<TDatabaseUpgradeRun> UpgradeRun;  // first to go: it waits for the upgrade's end
 };
 
 }  // namespace harlune::core

@@ -6,6 +6,7 @@
 
 #include "console/core/AdminCore.h"
 #include "console/core/AdminTexts.h"
+#include "console/core/DatabaseUpgradeRun.h"
 #include "console/core/NotificationThread.h"
 
 namespace harlune::core {
@@ -36,7 +37,7 @@ bool TAdminCore::FormCloseQuery() {
 }
 
 std::string TAdminCore::AwaitedAnswer() {
-  if (DBInterface) {
+  if (DatabaseOpen()) {
     const model::THLJobList& jobs = DBInterface->JobList;
     for (const model::THLJob& job : jobs) {
       if (job.Running != 1) continue;
@@ -65,6 +66,9 @@ void TAdminCore::CheckClosing() {
     ClosingWait.clear();
   }
   if (ClosingWait.empty() && NotificationRunUnderway()) ClosingWait = std::string(text::kWaitingForMailRun);
+  // The upgrade works on the database interface until it ends; a cut-off upgrade would be
+  // finished by the next start, but the interface must not go while the thread uses it.
+  if (ClosingWait.empty() && DatabaseUpgradeUnderway()) ClosingWait = std::string(text::kWaitingForDatabaseUpgrade);
   if (CloseAskedAgain) ShowClosingWait();
   if (!ClosingWait.empty()) {
     Continue(Options.ClosingPoll, &TAdminCore::CheckClosing);

@@ -5,6 +5,7 @@
 #include "console/core/AdminCore.h"
 #include "console/core/AdminCoreResultView.h"
 #include "console/core/AdminTexts.h"
+#include "console/core/DatabaseUpgradeRun.h"
 #include "console/core/DefaultAlarmRule.h"
 #include "console/core/MainThreadQueue.h"
 #include "console/core/NotificationThread.h"
@@ -33,8 +34,12 @@ constexpr int32_t kIntervalHours = 1;
 void TAdminCore::FormActivate() {
   if (!FirstActivation) return;
   FirstActivation = false;
+  RunStartUpPart([this] { RunStartUp(); });
+}
+
+void TAdminCore::RunStartUpPart(const std::function<void()>& part) {
   try {
-    RunStartUp();
+    part();
   } catch (const std::exception& error) {
     ShowException(error);
     // Without a logged-in user the console must not stay open.
@@ -71,7 +76,31 @@ void TAdminCore::RunStartUp() {
 
   if (!SetUpDatabase()) return;
 
-  if (DBInterface->GetDBaseVersion() < model::kCurrentDBaseVersion) DBInterface->CreateOrUpgradeDatabase(false);
+  if (DBInterface->GetDBaseVersion() < model::kCurrentDBaseVersion) {
+    StartDatabaseUpgrade();
+    return;
+  }
+  RunStartUpAfterUpgrade();
+}
+
+void TAdminCore::StartDatabaseUpgrade() {
+  UpgradeRun = std::make_unique<TDatabaseUpgradeRun>(*DBInterface, [this, queue = MainQueue](std::exception_ptr error) {
+    queue->Post([this, error] { DatabaseUpgradeEnded(error); });
+  });
+  View.ShowDatabaseUpgrade(true);
+}
+
+void TAdminCore::DatabaseUpgradeEnded(std::exception_ptr error) {
+  UpgradeRun.reset();
+  View.ShowDatabaseUpgrade(false);
+  if (Closing) return;  // the window was closed meanwhile: the closing wait ends now
+  RunStartUpPart([this, error] {
+    if (error) std::rethrow_exception(error);
+    RunStartUpAfterUpgrade();
+  });
+}
+
+void TAdminCore::RunStartUpAfterUpgrade() {
   Master = DBInterface->ClaimMasterAdmin(ThisComputerName, GenSettings);
 
   LoadAndShowLists();

@@ -46,6 +46,10 @@ inline std::string UnreadablePassword(std::string_view key) {
 }
 inline std::string ClosingGaveUp() { return "Stopped waiting for Agents: closing now"; }
 inline constexpr std::string_view kWaitingForMailRun = "waiting for the e-mail notifications to stop";
+inline constexpr std::string_view kWaitingForDatabaseUpgrade = "waiting for the database upgrade to finish";
+// What the main window says while the start-up upgrades an older database.
+inline constexpr std::string_view kUpgradingDatabase =
+    "The database is being upgraded to the current version.\nThis can take a while; please wait.";
 // The caption while the closing waits: what it waits for, once known.
 inline std::string ClosingCaption(std::string_view caption, std::string_view waitingFor) {
   return std::string(caption) + " - Closing" + (waitingFor.empty() ? std::string("...") : ": " + std::string(waitingFor));

@@ -43,6 +43,10 @@ class IAdminView {
   virtual void SelectJob(int32_t jobId) = 0;
   virtual void SelectFilter(int32_t filterId) = 0;
 
+  // The start-up's upgrade of an older database began (true) or ended (false). While it runs the
+  // window says so (text::kUpgradingDatabase) and offers no action that needs the database.
+  virtual void ShowDatabaseUpgrade(bool /*underway*/) {}
+
   // The closing wait is over: the window closes now.
   virtual void CloseWindow() = 0;
 };

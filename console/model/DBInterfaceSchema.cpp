@@ -63,23 +63,24 @@ void TDBInterface::UpgradeDatabase() {
   } catch (const std::exception& error) {
     ReRaise(error);
   }
-  for (int32_t pass = 0; pass <= kCurrentDBaseVersion; ++pass) {
-    const int32_t version = GetDBaseVersion();
-    if (version == kCurrentDBaseVersion) {
-      return;
-    }
-    if (version < 0 || version > kCurrentDBaseVersion) {
-      throw std::runtime_error(GeneralRowExists() ? UnknownVersionMessage(version) : kNoGeneralRowMessage);
-    }
-    try {
-      RunSchemaScript(Transaction, UpgradeStep(version));
-    } catch (const std::exception& error) {
-      Transaction.Rollback();
-      ReRaise(error);
-    }
-    SetDBaseVersion(version + 1);
+  const int32_t version = GetDBaseVersion();
+  if (version == kCurrentDBaseVersion) return;
+  if (version < 0 || version > kCurrentDBaseVersion) {
+    throw std::runtime_error(GeneralRowExists() ? UnknownVersionMessage(version) : kNoGeneralRowMessage);
   }
-  throw std::runtime_error("The database schema did not reach version " + std::to_string(kCurrentDBaseVersion));
+  // All the steps from the stored version on take effect together: each script is one
+  // transaction, and the version moves on only after the last. A run that was cut off leaves the
+  // stored version, and the next run does what is left (each statement skips what is there).
+  try {
+    const TUpgradeScripts scripts = UpgradeScripts(version);
+    RunSchemaScriptAsOne(Transaction, scripts.Fill);
+    RunSchemaScriptAsOne(Transaction, scripts.Build);
+    RunSchemaScriptAsOne(Transaction, scripts.Settle);
+  } catch (const std::exception& error) {
+    Transaction.Rollback();
+    ReRaise(error);
+  }
+  SetDBaseVersion(kCurrentDBaseVersion);
 }
 
 }  // namespace harlune::model

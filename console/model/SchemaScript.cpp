@@ -30,7 +30,6 @@ bool CatalogueHas(database::Transaction& transaction, const char* sql,
   query.Open();
   const bool found = query.Next() && query.Field(0).AsInteger() > 0;
   query.Close();
-  transaction.Commit();
   return found;
 }
 
@@ -42,6 +41,15 @@ const char* CatalogueQuery(TSchemaObject::TKind kind) {
       return nullptr;
     case TKind::Column:
       return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND RDB$FIELD_NAME = :Name";
+    case TKind::NullableColumn:
+      return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND RDB$FIELD_NAME = :Name "
+             "AND COALESCE(RDB$NULL_FLAG, 0) = 0";
+    case TKind::NotNullColumn:
+      return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND RDB$FIELD_NAME = :Name "
+             "AND RDB$NULL_FLAG = 1";
+    case TKind::ColumnDefault:
+      return "SELECT COUNT(*) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :TableName AND RDB$FIELD_NAME = :Name "
+             "AND RDB$DEFAULT_SOURCE IS NOT NULL";
     case TKind::Generator:
       return "SELECT COUNT(*) FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :Name";
     case TKind::Table:
@@ -57,8 +65,13 @@ const char* CatalogueQuery(TSchemaObject::TKind kind) {
   return nullptr;
 }
 
+// True when the statement has work to do on the database as the transaction sees it.
+bool Needed(database::Transaction& transaction, const TSchemaStatement& statement) {
+  if (SchemaObjectExists(transaction, statement.Makes)) return false;
+  return statement.Needs.Kind == TSchemaObject::TKind::None || SchemaObjectExists(transaction, statement.Needs);
+}
+
 void RunStatement(database::Transaction& transaction, const TSchemaStatement& statement) {
-  if (SchemaObjectExists(transaction, statement.Makes)) return;
   switch (statement.Kind) {
     case TSchemaStatement::TKind::Statement: {
       database::Query query(transaction);
@@ -78,15 +91,22 @@ void RunStatement(database::Transaction& transaction, const TSchemaStatement& st
       break;
     }
   }
-  transaction.Commit();
 }
 
 }  // namespace
 
 void RunSchemaScript(database::Transaction& transaction, const TSchemaScript& script) {
   for (const TSchemaStatement& statement : script) {
-    RunStatement(transaction, statement);
+    if (Needed(transaction, statement)) RunStatement(transaction, statement);
+    transaction.Commit();
   }
+}
+
+void RunSchemaScriptAsOne(database::Transaction& transaction, const TSchemaScript& script) {
+  for (const TSchemaStatement& statement : script) {
+    if (Needed(transaction, statement)) RunStatement(transaction, statement);
+  }
+  transaction.Commit();
 }
 
 bool SchemaObjectExists(database::Transaction& transaction, const TSchemaObject& object) {

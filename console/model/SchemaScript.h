@@ -2,8 +2,9 @@
 // Schema statements as data, and the runner that applies them one by one, committing after each.
 //
 // A statement may name the schema object it makes (a column, generator, table, primary key,
-// index or trigger). The runner skips such a statement when the database already holds that
-// object, so a script that stopped half-way (a failure, a killed program) can simply run again.
+// index or trigger), and the one it needs (a column in a given state). The runner skips it when
+// the database already holds what it makes, or lacks what it needs, so a script that stopped
+// half-way (a failure, a killed program) can simply run again.
 
 #include <string>
 #include <utility>
@@ -18,10 +19,21 @@ class Transaction;
 namespace harlune::model {
 
 struct TSchemaObject {
-  enum class TKind { None, Column, Generator, Table, PrimaryKey, Index, Trigger };
+  enum class TKind {
+    None,
+    Column,
+    NullableColumn,  // a column that may hold NULL
+    NotNullColumn,   // a column declared NOT NULL
+    ColumnDefault,   // a column that has a default value
+    Generator,
+    Table,
+    PrimaryKey,
+    Index,
+    Trigger,
+  };
   TKind Kind = TKind::None;
-  std::string Table;  // Column, Table, PrimaryKey
-  std::string Name;   // Column, Generator, Index, Trigger
+  std::string Table;  // the column kinds, Table, PrimaryKey
+  std::string Name;   // the column kinds, Generator, Index, Trigger
 };
 
 struct TSchemaStatement {
@@ -33,6 +45,7 @@ struct TSchemaStatement {
   std::string Text;
   std::vector<std::pair<std::string, database::Value>> Params;
   TSchemaObject Makes;  // skipped when the database already holds it; None: always run
+  TSchemaObject Needs;  // skipped when the database does not hold it; None: always run
 };
 
 using TSchemaScript = std::vector<TSchemaStatement>;
@@ -41,7 +54,12 @@ using TSchemaScript = std::vector<TSchemaStatement>;
 // at the first that fails (the ones before it stay committed).
 void RunSchemaScript(database::Transaction& transaction, const TSchemaScript& script);
 
-// True when the database holds the object (names matched as unquoted identifiers, in upper case).
+// Runs the statements in order in one transaction and commits once at the end, so either all of
+// them take effect or none; on an error nothing is committed (the caller rolls back).
+void RunSchemaScriptAsOne(database::Transaction& transaction, const TSchemaScript& script);
+
+// True when the database holds the object (names matched as unquoted identifiers, in upper case),
+// as the transaction sees it: its own uncommitted changes included.
 bool SchemaObjectExists(database::Transaction& transaction, const TSchemaObject& object);
 
 }  // namespace harlune::model

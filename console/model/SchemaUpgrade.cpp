@@ -1,8 +1,10 @@
 #include "console/model/SchemaUpgrade.h"
 
+#include <cstdio>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "console/model/DatabaseSchema.h"
 #include "console/model/DateTime.h"
@@ -15,46 +17,84 @@ using database::Value;
 using TKind = TSchemaStatement::TKind;
 using TObject = TSchemaObject::TKind;
 
-// Builds the statements of one step in order. Each statement names what it makes, so a step that
-// stopped half-way runs again over its own work: what is already there is left as it is.
+enum class TPhase { Fill, Build, Settle };
+
+struct TPhasedStatement {
+  TPhase Phase;
+  TSchemaStatement Statement;
+};
+
+// The value as a literal of a statement's text. The values are the console's own constants and
+// its clock, never outside input.
+std::string SqlLiteral(const Value& value) {
+  const auto& raw = value.Raw();
+  if (const auto* integer = std::get_if<std::int64_t>(&raw)) return std::to_string(*integer);
+  if (const auto* text = std::get_if<std::string>(&raw)) {
+    std::string quoted = "'";
+    for (char c : *text) quoted += c == '\'' ? std::string("''") : std::string(1, c);
+    return quoted + "'";
+  }
+  if (const auto* dateTime = std::get_if<database::DateTimeValue>(&raw)) {
+    const TDateTimeParts parts = DecodeDateTime(dateTime->days);
+    char text[40];
+    std::snprintf(text, sizeof text, "'%04d-%02d-%02d %02d:%02d:%02d.%03d'", parts.Year, parts.Month, parts.Day,
+                  parts.Hour, parts.Minute, parts.Second, parts.MilliSecond);
+    return text;
+  }
+  throw std::logic_error("An upgrade step gives a column a value of a kind that has no literal");
+}
+
+// Builds the statements of one step in order. Each statement names what it makes or needs, so a
+// step that stopped half-way runs again over its own work: what is already there is left as it is.
 class TStepBuilder {
  public:
   TStepBuilder& AddColumn(const std::string& table, const std::string& column, const std::string& type,
                           std::optional<Value> newRowValue = std::nullopt) {
-    Add({TKind::Statement, AddColumnSql(table, column, type), {}, {TObject::Column, table, column}});
-    if (newRowValue) {
-      // Only rows that have no value yet: running again never overwrites what was stored since.
-      Add({TKind::Statement, "UPDATE " + table + " SET " + column + "=:" + column + " WHERE " + column + " IS NULL",
-           {{column, *newRowValue}}, {}});
+    const TSchemaObject made{TObject::Column, table, column};
+    if (!newRowValue) {
+      Add(TPhase::Build, {TKind::Statement, AddColumnSql(table, column, type), {}, made, {}});
+      return *this;
     }
+    // Only rows that have no value yet: running again never overwrites what was stored since.
+    Add(TPhase::Fill, {TKind::Statement, "UPDATE " + table + " SET " + column + "=:" + column + " WHERE " + column +
+                                             " IS NULL",
+                       {{column, *newRowValue}}, {}, {TObject::NullableColumn, table, column}});
+    Add(TPhase::Build,
+        {TKind::Statement, AddColumnSql(table, column, type + " DEFAULT " + SqlLiteral(*newRowValue) + " NOT NULL"), {},
+         made, {}});
+    const std::string alter = "ALTER TABLE " + table + " ALTER " + column;
+    Add(TPhase::Settle, {TKind::Statement, alter + " DROP NOT NULL;", {}, {}, {TObject::NotNullColumn, table, column}});
+    Add(TPhase::Settle, {TKind::Statement, alter + " DROP DEFAULT;", {}, {}, {TObject::ColumnDefault, table, column}});
     return *this;
   }
   TStepBuilder& Generator(const std::string& table) {
     const std::string generator = GeneratorName(table);
-    Add({TKind::Statement, CreateGeneratorSql(generator), {}, {TObject::Generator, {}, generator}});
+    Add(TPhase::Build, {TKind::Statement, CreateGeneratorSql(generator), {}, {TObject::Generator, {}, generator}, {}});
     return *this;
   }
   TStepBuilder& Table(const std::string& name, std::vector<TColumnDef> columns) {
-    Add({TKind::Statement, CreateTableSql({name, std::move(columns)}), {}, {TObject::Table, name, {}}});
+    Add(TPhase::Build,
+        {TKind::Statement, CreateTableSql({name, std::move(columns)}), {}, {TObject::Table, name, {}}, {}});
     return *this;
   }
   TStepBuilder& PrimaryKey(const std::string& table) {
-    Add({TKind::Statement, AddPrimaryKeySql(table), {}, {TObject::PrimaryKey, table, {}}});
+    Add(TPhase::Build, {TKind::Statement, AddPrimaryKeySql(table), {}, {TObject::PrimaryKey, table, {}}, {}});
     return *this;
   }
   TStepBuilder& Index(const std::string& name, const std::string& table, const std::string& column) {
-    Add({TKind::Statement, CreateIndexSql({name, table, column}), {}, {TObject::Index, {}, name}});
+    Add(TPhase::Build, {TKind::Statement, CreateIndexSql({name, table, column}), {}, {TObject::Index, {}, name}, {}});
     return *this;
   }
   TStepBuilder& Trigger(const std::string& table) {
-    Add({TKind::Trigger, CreateIdTriggerSql(table), {}, {TObject::Trigger, {}, IdTriggerName(table)}});
+    Add(TPhase::Build,
+        {TKind::Trigger, CreateIdTriggerSql(table), {}, {TObject::Trigger, {}, IdTriggerName(table)}, {}});
     return *this;
   }
-  TSchemaScript Build() { return std::move(script_); }
+  std::vector<TPhasedStatement> Build() { return std::move(statements_); }
 
  private:
-  void Add(TSchemaStatement statement) { script_.push_back(std::move(statement)); }
-  TSchemaScript script_;
+  void Add(TPhase phase, TSchemaStatement statement) { statements_.push_back({phase, std::move(statement)}); }
+  std::vector<TPhasedStatement> statements_;
 };
 
 // The values a new row gets: flags as "T"/"F", a yes/no answer 0 as "T" and 2 as "F".
@@ -63,9 +103,7 @@ const Value kFalse = Value::Flag(false);
 const Value kEmpty = Value::Text("");
 Value Int(int64_t value) { return Value::Integer(value); }
 
-}  // namespace
-
-TSchemaScript UpgradeStep(int32_t fromVersion) {
+std::vector<TPhasedStatement> PhasedStep(int32_t fromVersion) {
   TStepBuilder step;
   switch (fromVersion) {
     case 0:
@@ -200,6 +238,28 @@ TSchemaScript UpgradeStep(int32_t fromVersion) {
     default:
       throw std::out_of_range("There is no upgrade step from schema version " + std::to_string(fromVersion));
   }
+}
+
+}  // namespace
+
+TSchemaScript UpgradeStep(int32_t fromVersion) {
+  TSchemaScript script;
+  for (TPhasedStatement& phased : PhasedStep(fromVersion)) script.push_back(std::move(phased.Statement));
+  return script;
+}
+
+TUpgradeScripts UpgradeScripts(int32_t fromVersion) {
+  if (fromVersion < 0 || fromVersion >= kCurrentDBaseVersion) PhasedStep(fromVersion);  // raises
+  TUpgradeScripts scripts;
+  for (int32_t version = fromVersion; version < kCurrentDBaseVersion; ++version) {
+    for (TPhasedStatement& phased : PhasedStep(version)) {
+      TSchemaScript& script = phased.Phase == TPhase::Fill    ? scripts.Fill
+                              : phased.Phase == TPhase::Build ? scripts.Build
+                                                              : scripts.Settle;
+      script.push_back(std::move(phased.Statement));
+    }
+  }
+  return scripts;
 }
 
 }  // namespace harlune::model

@@ -24,6 +24,7 @@
 #include "console/core/JobListModel.h"
 #include "console/core/ResultChartLoader.h"
 #include "console/ui/AdminPromptBoxes.h"
+#include "console/ui/CoveringNotice.h"
 #include "console/ui/ImageList.h"
 #include "console/ui/ImageListProxyModel.h"
 #include "console/ui/JobProperties.h"
@@ -136,6 +137,9 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   void SelectJob(int32_t jobId) override;
   void SelectFilter(int32_t filterId) override;
   void SelectUser(int32_t userId);
+  void ShowDatabaseUpgrade(bool underway) override;  // MainWindowUpgrade.cpp
+  // The notice over the window's panes while the start-up upgrades the database; null otherwise.
+  QLabel* DatabaseUpgradeNotice() const { return UpgradeNotice; }
   void CloseWindow() override;
 
  protected:
@@ -297,6 +301,7 @@ class TfrmMain : public QMainWindow, public core::IAdminView {
   TGraphRangeBar* tbGraph = nullptr;
   TOkGaugeLabel* lblJobsOK = nullptr;
   std::array<QLabel*, 4> StatusPanels{};
+  TCoveringNotice* UpgradeNotice = nullptr;  // while the start-up upgrades the database
   // psFilter, psHorizontal, psVertical and the disk page's splitter with their stored positions;
   // owned by their splitters.
   std::array<TStoredSplitter*, 4> StoredSplitters{};

@@ -278,6 +278,7 @@ core::TEnablingState TfrmMain::EnablingState() const {
   state.FilterSelected = highlighted(core.SelectedFilterId, ListRowIds(lvFilters, true));
   state.AdminPCSelected = core.SelectedAdminPCId != core::kNoSelection;  // console PCs have no list
   state.CanReadWrite = core.LoggedIn && core.LoggedInUser.CanReadWrite;
+  state.DatabaseBusy = core.DatabaseUpgradeUnderway();
   return state;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -126,6 +127,16 @@ TEST(ActionEnabling, AReadOnlyUserKeepsOnlyTheActionsThatChangeNothing) {
   for (A action : {A::AddFilter, A::RunJobNow, A::ClearFilter, A::EnableAgentLogging, A::DisableAgentLogging,
                    A::Settings, A::Help, A::About})
     EXPECT_TRUE(IsActionEnabled(action, state)) << static_cast<int>(action);
+}
+
+TEST(ActionEnabling, WhileTheDatabaseIsUpgradedOnlyWhatNeedsNoDatabaseIsOffered) {
+  const std::set<A> offered = {A::FileExit, A::Help, A::About, A::FollowOnFacebook, A::FollowOnTwitter};
+  for (TEnablingState state : AllStates()) {
+    state.DatabaseBusy = true;
+    for (const TRule& rule : kRules)
+      ASSERT_EQ(IsActionEnabled(rule.Action, state), offered.count(rule.Action) > 0 && Expected(rule, state))
+          << rule.Name;
+  }
 }
 
 TEST(ActionEnabling, LiveViewStaysDisabledEvenWithEverythingSelected) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -11,13 +12,27 @@
 #include "platform/system/IniFile.h"
 #include "tests/core/CoreFixture.h"
 #include "tests/fixtures/OtherProgram.h"
+#include "tests/fixtures/Version0Database.h"
 
 namespace harlune::testing {
 namespace {
 
 using core::TMainPage;
 
-class StartUpTest : public CoreFixture {};
+class StartUpTest : public CoreFixture {
+ protected:
+  // The fixture's database replaced by one at schema version 0 that holds a result.
+  void MakeVersion0Database() {
+    std::filesystem::remove(console_->Params().databasePath);
+    CreateVersion0Database(console_->Params(), database::Connection::Writes::Buffered);
+    RawDatabase(console_->Params()).Exec("insert into HLResults (Deleted,JobId,JobType,DiskSpaceLeft) values ('F',1,6,5)");
+  }
+  // The start-up up to the point where it hands back to the event loop.
+  void Activate() {
+    core_ = std::make_unique<core::TAdminCore>(prompts_, view_, Options(kConsolePC));
+    core_->FormActivate();
+  }
+};
 
 TEST_F(StartUpTest, FirstStartOnAnEmptyDatabaseMakesTheMasterWithDefaultAgentJobAndRule) {
   StartAgent();
@@ -142,6 +157,46 @@ TEST_F(StartUpTest, AStartWithAnAgentButNoJobAddsOnlyTheDefaultJobAndItsRule) {
   EXPECT_EQ(Single("SELECT COUNT(*) FROM HLAgents"), "1");
   EXPECT_EQ(Single("SELECT COUNT(*) FROM HLJobs"), "1");
   EXPECT_EQ(Single("SELECT COUNT(*) FROM HLAlarmRules"), "1");
+}
+
+TEST_F(StartUpTest, AnOlderDatabaseIsUpgradedOffTheMainThreadWhileTheWindowSaysSoThenTheStartUpGoesOn) {
+  MakeVersion0Database();
+  Activate();
+  // Back in the event loop with the upgrade under way: the window paints, and lets the database be.
+  EXPECT_TRUE(core_->DatabaseUpgradeUnderway());
+  EXPECT_FALSE(core_->DatabaseOpen());
+  EXPECT_EQ(view_.UpgradeShown, std::vector<bool>{true});
+  EXPECT_EQ(prompts_.LoginDialogs, 0);
+
+  ASSERT_TRUE(ProcessUntil([this] { return core_->LoggedIn; }));
+  EXPECT_EQ(view_.UpgradeShown, (std::vector<bool>{true, false}));
+  EXPECT_TRUE(core_->DatabaseOpen());
+  EXPECT_EQ(Db().GetDBaseVersion(), 27);
+  EXPECT_EQ(Single("SELECT FileAge FROM HLResults"), "-1");
+  EXPECT_TRUE(core_->Master);
+  EXPECT_EQ(view_.Pages.back(), TMainPage::Jobs);
+}
+
+TEST_F(StartUpTest, ClosingDuringTheUpgradeWaitsForItAndStartsNothingAfterIt) {
+  MakeVersion0Database();
+  Activate();
+  EXPECT_FALSE(core_->FormCloseQuery());
+  ASSERT_TRUE(ProcessUntil([this] { return core_->CloseCompleted(); }));
+  EXPECT_FALSE(core_->DatabaseUpgradeUnderway());
+  EXPECT_EQ(view_.UpgradeShown, (std::vector<bool>{true, false}));
+  EXPECT_EQ(prompts_.LoginDialogs, 0);
+  EXPECT_EQ(Single("SELECT DBaseVersion FROM HLGeneral"), "27");
+}
+
+TEST_F(StartUpTest, AnUpgradeThatFailsShowsTheErrorAndCloses) {
+  RawDatabase(console_->Params()).Exec("DELETE FROM HLGeneral");  // no version to upgrade from
+  Activate();
+  ASSERT_TRUE(ProcessUntil([this] { return view_.CloseCalls == 1; }));
+  ASSERT_EQ(prompts_.Information.size(), 1u);
+  EXPECT_NE(prompts_.Information.back().find("An error occurred within Harlune Admin\r\rThe database has no general row"),
+            std::string::npos)
+      << prompts_.Information.back();
+  EXPECT_EQ(prompts_.LoginDialogs, 0);
 }
 
 TEST_F(StartUpTest, ACancelledLoginClosesTheProgram) {

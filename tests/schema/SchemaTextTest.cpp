@@ -40,12 +40,34 @@ TEST(SchemaText, CreationStatementsHaveTheirFixedFormsAndOrder) {
   }
 }
 
-TEST(SchemaText, UpgradeStepsAddColumnsInTheirFixedFormAndFillExistingRows) {
+TEST(SchemaText, UpgradeStepsGiveOldRowsTheirValueThroughADefaultThatIsDroppedAgain) {
   const TSchemaScript last = UpgradeStep(26);
-  ASSERT_EQ(last.size(), 2u);
-  EXPECT_EQ(last[0].Text, "ALTER TABLE HLJobs ADD RunEveryXSeconds INTEGER;");
-  EXPECT_EQ(last[1].Text, "UPDATE HLJobs SET RunEveryXSeconds=:RunEveryXSeconds WHERE RunEveryXSeconds IS NULL");
-  EXPECT_EQ(last[1].Params.at(0).second.AsInteger(), 30);
+  ASSERT_EQ(last.size(), 4u);
+  // Only where an older console added the column and stopped before filling it.
+  EXPECT_EQ(last[0].Text, "UPDATE HLJobs SET RunEveryXSeconds=:RunEveryXSeconds WHERE RunEveryXSeconds IS NULL");
+  EXPECT_EQ(last[0].Params.at(0).second.AsInteger(), 30);
+  EXPECT_EQ(last[0].Needs.Kind, harlune::model::TSchemaObject::TKind::NullableColumn);
+  EXPECT_EQ(last[1].Text, "ALTER TABLE HLJobs ADD RunEveryXSeconds INTEGER DEFAULT 30 NOT NULL;");
+  EXPECT_EQ(last[1].Makes.Kind, harlune::model::TSchemaObject::TKind::Column);
+  EXPECT_EQ(last[2].Text, "ALTER TABLE HLJobs ALTER RunEveryXSeconds DROP NOT NULL;");
+  EXPECT_EQ(last[3].Text, "ALTER TABLE HLJobs ALTER RunEveryXSeconds DROP DEFAULT;");
+  // A column whose old rows stay NULL is added in its plain form.
+  const TSchemaScript fifteen = UpgradeStep(15);
+  ASSERT_EQ(fifteen.size(), 1u);
+  EXPECT_EQ(fifteen[0].Text, "ALTER TABLE HLGeneral ADD MasterAdmin VARCHAR(50);");
+  // Texts, flags and times as literals of the statement.
+  EXPECT_EQ(UpgradeStep(21)[1].Text, "ALTER TABLE HLUsers ADD UserFullName VARCHAR(100) DEFAULT '' NOT NULL;");
+  EXPECT_EQ(UpgradeStep(16)[1].Text, "ALTER TABLE HLUsers ADD Selected CHAR(1) DEFAULT 'T' NOT NULL;");
+  EXPECT_EQ(UpgradeStep(14)[1].Text,
+            "ALTER TABLE HLJobs ADD RenotifyOnFailureTime TIMESTAMP DEFAULT '2099-12-30 00:00:00.000' NOT NULL;");
+
+  // The whole upgrade from version 0: every statement of every step in one of the three scripts.
+  const harlune::model::TUpgradeScripts scripts = harlune::model::UpgradeScripts(0);
+  std::size_t statements = 0;
+  for (int step = 0; step < 27; ++step) statements += UpgradeStep(step).size();
+  EXPECT_EQ(scripts.Fill.size() + scripts.Build.size() + scripts.Settle.size(), statements);
+  EXPECT_EQ(scripts.Fill.size() * 2, scripts.Settle.size());
+  EXPECT_THROW(harlune::model::UpgradeScripts(27), std::out_of_range);
 
   const TSchemaScript two = UpgradeStep(2);
   const auto generator = std::find_if(two.begin(), two.end(), [](const TSchemaStatement& s) {

@@ -133,7 +133,7 @@ TEST(FailedCreation, RemovesItsOwnFileWhateverStatementFails) {
   for (const std::size_t failingAt : {std::size_t{0}, whole.size() / 2, whole.size()}) {
     ConsoleDatabase console;
     harlune::model::TSchemaScript script(whole.begin(), whole.begin() + static_cast<long>(failingAt));
-    script.push_back({harlune::model::TSchemaStatement::TKind::Statement, "ALTER TABLE NoSuchTable ADD Broken INTEGER", {}, {}});
+    script.push_back({harlune::model::TSchemaStatement::TKind::Statement, "ALTER TABLE NoSuchTable ADD Broken INTEGER", {}, {}, {}});
     const std::string error = ErrorOf([&] { harlune::model::CreateWholeDatabase(console.Params(), script); });
     EXPECT_NE(error, "<no error>") << failingAt;
     EXPECT_FALSE(fs::exists(console.Params().databasePath)) << failingAt;

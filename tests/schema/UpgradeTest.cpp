@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
 #include "console/model/DBInterface.h"
 #include "console/model/SchemaScript.h"
 #include "console/model/SchemaUpgrade.h"
-#include "platform/database/ScriptRunner.h"
+#include "tests/fixtures/Version0Database.h"
 #include "tests/schema/SchemaTestSupport.h"
 
 namespace {
@@ -20,57 +21,8 @@ using harlune::database::Value;
 using harlune::model::UpgradeStep;
 using harlune::testing::Catalogue;
 using harlune::testing::ConsoleDatabase;
+using harlune::testing::CreateVersion0Database;
 using harlune::testing::RawDatabase;
-
-// The schema of version 0: the tables, columns, generators, keys, indexes and triggers that no
-// upgrade step creates.
-const char* const kVersion0Script = R"(
-CREATE GENERATOR GEN_HLLOGS_ID^
-CREATE GENERATOR GEN_HLJOBS_ID^
-CREATE GENERATOR GEN_HLRESULTS_ID^
-CREATE GENERATOR GEN_HLAGENTS_ID^
-CREATE GENERATOR GEN_HLALARMS_ID^
-CREATE GENERATOR GEN_HLALARMRULES_ID^
-CREATE GENERATOR GEN_HLGENERAL_ID^
-CREATE TABLE HLLogs(Id INTEGER NOT NULL,LogEntryType INTEGER,LogEntryDateTime TIMESTAMP,AgentId INTEGER,
-  Description VARCHAR(250))^
-CREATE TABLE HLJobs(Id INTEGER NOT NULL,Deleted CHAR(1),AgentId INTEGER NOT NULL,JobType INTEGER,
-  Name VARCHAR(250),Folder VARCHAR(250),FileName VARCHAR(250),Selected CHAR(1),IPAddress VARCHAR(50),
-  Accelerated CHAR(1),DiskDriveI INTEGER,PingAttempts INTEGER,LastRunTime TIMESTAMP,NextRunTime TIMESTAMP,
-  SuccessfulSound VARCHAR(250),RunEveryXMinutes INTEGER,RunEveryXMinutesA INTEGER,PlaySoundNotification CHAR(1),
-  NotificationFrequencyType INTEGER,RunEveryDurationType INTEGER,RunEveryDurationTypeA INTEGER)^
-CREATE TABLE HLResults(Id INTEGER NOT NULL,Deleted CHAR(1),JobId INTEGER NOT NULL,LastRunTime TIMESTAMP,
-  CPUUseage INTEGER,DaysUptime INTEGER,DiskSize INTEGER,DiskSpaceLeft INTEGER,JobResultType INTEGER,
-  JobType INTEGER,MemoryUseage INTEGER,PingResultType INTEGER,PingAttempts INTEGER,FileSize INTEGER,
-  FolderSize INTEGER)^
-CREATE TABLE HLAgents(Id INTEGER NOT NULL,Deleted CHAR(1),AgentName VARCHAR(250),KnownAs VARCHAR(100),
-  CheckForJobsEvery INTEGER)^
-CREATE TABLE HLAlarms(Id INTEGER NOT NULL,Deleted CHAR(1),AlarmDateTime TIMESTAMP,JobId INTEGER,
-  HasBeenRead CHAR(1),Info VARCHAR(250))^
-CREATE TABLE HLAlarmRules(Id INTEGER NOT NULL,Deleted CHAR(1),JobId INTEGER,AssociatedJob INTEGER,
-  MaxCPUUseage INTEGER,MinDiskSpace INTEGER,MaxFilaAge INTEGER,MinFileSize INTEGER,MaxFileSize INTEGER,
-  MinFolderSize INTEGER,MaxFolderSize INTEGER,MaxMemoryUseage INTEGER,MaxUptime INTEGER,PingResult INTEGER,
-  ConsecutiveResults INTEGER)^
-CREATE TABLE HLGeneral(Id INTEGER NOT NULL,DBaseVersion INTEGER,ShutdownCode VARCHAR(10))^
-ALTER TABLE HLLOGS ADD PRIMARY KEY (Id)^
-ALTER TABLE HLJOBS ADD PRIMARY KEY (Id)^
-ALTER TABLE HLRESULTS ADD PRIMARY KEY (Id)^
-ALTER TABLE HLAGENTS ADD PRIMARY KEY (Id)^
-ALTER TABLE HLALARMS ADD PRIMARY KEY (Id)^
-ALTER TABLE HLALARMRULES ADD PRIMARY KEY (Id)^
-ALTER TABLE HLGENERAL ADD PRIMARY KEY (Id)^
-CREATE INDEX idxHLResultsJobId ON HLResults (JobId)^
-CREATE INDEX idxLastRunTime ON HLResults (LastRunTime)^
-CREATE INDEX idxHLAlarmsJobId ON HLAlarms (JobId)^
-CREATE INDEX idxHLAlarmRulesJobId ON HLAlarmRules (JobId)^
-CREATE TRIGGER HLLogs_Id FOR HLLogs ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLLOGS_ID,1); END^
-CREATE TRIGGER HLJobs_Id FOR HLJobs ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLJOBS_ID,1); END^
-CREATE TRIGGER HLResults_Id FOR HLResults ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLRESULTS_ID,1); END^
-CREATE TRIGGER HLAgents_Id FOR HLAgents ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLAGENTS_ID,1); END^
-CREATE TRIGGER HLAlarms_Id FOR HLAlarms ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLALARMS_ID,1); END^
-CREATE TRIGGER HLAlarmRules_Id FOR HLAlarmRules ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLALARMRULES_ID,1); END^
-CREATE TRIGGER HLGeneral_Id FOR HLGeneral ACTIVE BEFORE INSERT POSITION 0 AS BEGIN IF ((NEW.Id IS NULL) OR (NEW.Id <=0)) THEN NEW.Id = GEN_ID(GEN_HLGENERAL_ID,1); END^
-)";
 
 // Rows added as soon as their table exists, keyed by the version at which they go in.
 const std::vector<std::pair<int, std::vector<const char*>>> kRowsByVersion = {
@@ -153,17 +105,8 @@ void AddRowsFor(RawDatabase& raw, int version) {
 
 // Builds HARLUNE.FDB at the given version in the console's database folder.
 void BuildDatabaseAt(const ConsoleDatabase& console, int version, bool withUsersGenerator = false) {
-  harlune::database::Connection::CreateDatabase(console.Params(), harlune::database::Connection::Writes::Buffered);
+  CreateVersion0Database(console.Params(), harlune::database::Connection::Writes::Buffered, withUsersGenerator);
   RawDatabase raw(console.Params());
-  harlune::database::ScriptRunner runner(raw.Transaction());
-  runner.SetTerminator("^");
-  runner.AddScript(kVersion0Script);
-  if (withUsersGenerator) {
-    runner.AddScript("CREATE GENERATOR GEN_HLUSERS_ID^");
-  }
-  runner.Execute();
-  raw.Transaction().Commit();  // the new tables exist from the commit on
-  raw.Exec("INSERT INTO HLGeneral (Id,DBaseVersion,ShutdownCode) VALUES (1,0,'')");
   AddRowsFor(raw, 0);
   for (int step = 0; step < version; ++step) {
     harlune::model::RunSchemaScript(raw.Transaction(), UpgradeStep(step));
@@ -268,10 +211,15 @@ TEST(Upgrade, AStepThatStoppedHalfWayIsFinishedByTheNextUpgradeKeepingWhatWasSto
   ConsoleDatabase console;
   BuildDatabaseAt(console, 22);
   {
-    // Step 22 stopped after adding HLService (filled) and HLResults.ServiceIsRunning.
+    // Step 22 stopped right after adding HLService (settled) and HLResults.ServiceIsRunning (not yet).
     RawDatabase raw(console.Params());
     const harlune::model::TSchemaScript step = UpgradeStep(22);
-    harlune::model::RunSchemaScript(raw.Transaction(), harlune::model::TSchemaScript(step.begin(), step.begin() + 3));
+    const auto added = std::find_if(step.begin(), step.end(), [](const harlune::model::TSchemaStatement& statement) {
+      return statement.Makes.Kind == harlune::model::TSchemaObject::TKind::Column &&
+             statement.Makes.Name == "ServiceIsRunning";
+    });
+    ASSERT_NE(added, step.end());
+    harlune::model::RunSchemaScript(raw.Transaction(), harlune::model::TSchemaScript(step.begin(), added + 1));
     raw.Exec("UPDATE HLJobs SET HLService = 'spooler' WHERE Id = 1");
   }
   auto dbi = console.NewInterface();
