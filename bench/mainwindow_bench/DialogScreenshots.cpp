@@ -1,12 +1,15 @@
 #include "bench/mainwindow_bench/DialogScreenshots.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -49,7 +52,9 @@ class TSampleDeployEnvironment : public core::TDeployWizardEnvironment {
   bool FileExists(const std::string&) override { return true; }
   bool CanGetRootRights() override { return true; }
   core::TSetupRun RunSetup(const std::string&) override { return {}; }
-  bool PingHost(const std::string&) override { return true; }
+  core::THostPing HostPing() override {
+    return [](const std::string&, const std::atomic<bool>&) { return true; };
+  }
   void SaveDomainUser(const std::string&) override {}
   void OpenProductSite() override {}
   void OpenToolDownloadPage() override {}
@@ -249,6 +254,17 @@ class TDialogShots {
       }
     };
     const auto save = [&](ui::TfrmAgentDeploymentWizard& wizard, const QString& name) { Pictures.Save(wizard, name); };
+    // The remote page's ping is answered through the event loop, after the picture of its check.
+    const auto answered = [&](ui::TfrmAgentDeploymentWizard& wizard) {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (wizard.PingCheckUnderWay() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
+      if (wizard.PingCheckUnderWay()) throw std::runtime_error("the deployment wizard's ping was never answered");
+      if (wizard.nbMain->currentIndex() != core::wpAllComplete) {
+        throw std::runtime_error("the deployment wizard did not turn to page " + std::to_string(core::wpAllComplete));
+      }
+    };
     run(core::dkNone, [&](ui::TfrmAgentDeploymentWizard& wizard) {
       wizard.rbRemoteInstalltion->setChecked(true);
       save(wizard, QStringLiteral("dialog-deploy-page-%1").arg(core::wpStart));
@@ -256,7 +272,9 @@ class TDialogShots {
       wizard.edtPCName->setText(QStringLiteral("WORKSTATION07"));
       wizard.edtPassword->setText(QStringLiteral("secret"));
       save(wizard, QStringLiteral("dialog-deploy-page-%1").arg(core::wpRemoteInstallation));
-      next(wizard, core::wpAllComplete);
+      next(wizard, core::wpRemoteInstallation);
+      save(wizard, QStringLiteral("dialog-deploy-checking"));
+      answered(wizard);
       save(wizard, QStringLiteral("dialog-deploy-page-%1").arg(core::wpAllComplete));
     });
     run(core::dkNone, [&](ui::TfrmAgentDeploymentWizard& wizard) {

@@ -1,0 +1,32 @@
+#pragma once
+// Runs of the installer on one PC never overlap: a run holds an exclusive lock on a file of
+// root's, in a folder that only root can change, from before it looks at anything of the
+// installation until it ends. The kernel lets go of the lock when a run dies, however it dies.
+
+#include <chrono>
+#include <filesystem>
+#include <ostream>
+
+#include "platform/system/FileDescriptor.h"
+
+namespace harlune::deploy {
+
+// In root's runtime folder: writable by root alone, and emptied at every start of the PC.
+inline constexpr const char* kInstallLockFile = "/run/HarluneAgentSetup.lock";
+// Longer than a run takes, with every systemctl call of a run at its own time limit.
+inline constexpr std::chrono::minutes kInstallLockWait{5};
+
+class TInstallLock {
+ public:
+  // Takes the lock on file, waiting up to wait while another run holds it (out says that it
+  // waits). Raises with a message, having changed nothing, when the other run does not end in
+  // time, or when the file or its folder is not as only root can leave it: the folder must be
+  // one that only root can change (deploy/FolderTrust.h), the file a plain file of root's with
+  // one link. The lock is held until this object is gone.
+  TInstallLock(const std::filesystem::path& file, std::chrono::milliseconds wait, std::ostream& out);
+
+ private:
+  platform::FileDescriptor Fd;
+};
+
+}  // namespace harlune::deploy
