@@ -142,8 +142,16 @@ std::vector<std::string> CopyArguments(const TRemoteRunRequest& request, const s
 
 namespace {
 
-std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const std::string& command) {
-  std::vector<std::string> argv(kSshOptions);
+// The clean-up after a failed step is short: a host that stopped answering is given up sooner.
+const std::vector<std::string> kCleanUpSshOptions{"-o", "BatchMode=yes",
+                                                  "-o", "ConnectTimeout=10",
+                                                  "-o", "ServerAliveInterval=5",
+                                                  "-o", "ServerAliveCountMax=2",
+                                                  "-o", "StrictHostKeyChecking=accept-new"};
+
+std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const std::string& command,
+                                       const std::vector<std::string>& options = kSshOptions) {
+  std::vector<std::string> argv(options);
   argv.insert(argv.end(), {"-l", request.UserName, "--", request.Host, command});
   return argv;
 }
@@ -151,7 +159,7 @@ std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const s
 }  // namespace
 
 std::vector<std::string> RemoveCopyArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
-  return RemoteCommand(request, "rm -f " + ShellQuoted(remoteName));
+  return RemoteCommand(request, "rm -f " + ShellQuoted(remoteName), kCleanUpSshOptions);
 }
 
 std::vector<std::string> RunArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
