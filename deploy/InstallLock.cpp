@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -35,6 +36,14 @@ platform::FileDescriptor OpenLockFile(const std::filesystem::path& file) {
 }
 
 }  // namespace
+
+std::filesystem::path InstallLockFile() {
+  if (::geteuid() == 0) return kInstallLockFile;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  const std::filesystem::path folder =
+      runtime != nullptr && *runtime != '\0' ? std::filesystem::path(runtime) : std::filesystem::path("/run/user/" + std::to_string(::geteuid()));
+  return folder / kInstallLockName;
+}
 
 TInstallLock::TInstallLock(const std::filesystem::path& file, std::chrono::milliseconds wait, std::ostream& out)
     : Fd(OpenLockFile(file)) {

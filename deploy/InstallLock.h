@@ -13,6 +13,11 @@ namespace harlune::deploy {
 
 // In root's runtime folder: writable by root alone, and emptied at every start of the PC.
 inline constexpr const char* kInstallLockFile = "/run/HarluneAgentSetup.lock";
+inline constexpr const char* kInstallLockName = "HarluneAgentSetup.lock";
+
+// kInstallLockFile for root; for another user (who can only install into folders of their own)
+// the file of that name in their runtime folder ($XDG_RUNTIME_DIR, else /run/user/<uid>).
+std::filesystem::path InstallLockFile();
 // Longer than a run takes, with every systemctl call of a run at its own time limit.
 inline constexpr std::chrono::minutes kInstallLockWait{5};
 

@@ -11,8 +11,10 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bench/mainwindow_bench/SampleJobs.h"
 #include "console/core/AdminTexts.h"
@@ -52,9 +54,14 @@ class TSampleDeployEnvironment : public core::TDeployWizardEnvironment {
   bool FileExists(const std::string&) override { return true; }
   bool CanGetRootRights() override { return true; }
   core::TSetupRun RunSetup(const std::string&) override { return {}; }
+  // Answers once the pictures have shown the check under way.
   core::THostPing HostPing() override {
-    return [](const std::string&, const std::atomic<bool>&) { return true; };
+    return [answer = Answer](const std::string&, const std::atomic<bool>& stop) {
+      while (!*answer && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return true;
+    };
   }
+  std::shared_ptr<std::atomic<bool>> Answer = std::make_shared<std::atomic<bool>>(false);
   void SaveDomainUser(const std::string&) override {}
   void OpenProductSite() override {}
   void OpenToolDownloadPage() override {}
@@ -256,6 +263,7 @@ class TDialogShots {
     const auto save = [&](ui::TfrmAgentDeploymentWizard& wizard, const QString& name) { Pictures.Save(wizard, name); };
     // The remote page's ping is answered through the event loop, after the picture of its check.
     const auto answered = [&](ui::TfrmAgentDeploymentWizard& wizard) {
+      *environment.Answer = true;
       const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
       while (wizard.PingCheckUnderWay() && std::chrono::steady_clock::now() < deadline) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);

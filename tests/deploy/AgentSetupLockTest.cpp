@@ -72,7 +72,7 @@ TEST(AgentSetupLock, TwoRunsStartedTogetherInstallOneAfterTheOther) {
 // let go it installs.
 TEST(AgentSetupLock, ARunWaitsWithoutWritingUntilTheLockIsLetGo) {
   TwoRunsRoot root;
-  const platform::FileDescriptor held(::open(deploy::kInstallLockFile, O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+  const platform::FileDescriptor held(::open(deploy::InstallLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
   ASSERT_GE(held.get(), 0);
   ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
   const auto before = Names(root.Lib);
