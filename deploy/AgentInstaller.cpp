@@ -247,7 +247,8 @@ void CheckInstallation(const std::filesystem::path& folder) {
 void InstallAgent(const std::string& program, const std::filesystem::path& folder, std::ostream& out) {
   // Held to the end: a second run would take the first one's temporary files and journal for
   // those of a run that was cut off.
-  const TInstallLock lock(InstallLockFile(), kInstallLockWait, out);
+  const TInstallFiles files = InstallFilesFor(folder);
+  const TInstallLock lock(InstallLockFile(files.Folder, files.UnitFolder), kInstallLockWait, out);
   TInstallation installation(folder, out);
   installation.RefuseUnsafe();
   try {

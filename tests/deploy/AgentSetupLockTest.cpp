@@ -7,9 +7,11 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <optional>
 #include <sstream>
 #include <thread>
 
+#include "deploy/AgentInstaller.h"
 #include "deploy/InstallLock.h"
 #include "platform/system/ServiceUnit.h"
 #include "tests/deploy/SetupFixture.h"
@@ -72,9 +74,9 @@ TEST(AgentSetupLock, TwoRunsStartedTogetherInstallOneAfterTheOther) {
 // let go it installs.
 TEST(AgentSetupLock, ARunWaitsWithoutWritingUntilTheLockIsLetGo) {
   TwoRunsRoot root;
-  const platform::FileDescriptor held(::open(deploy::InstallLockFile().c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  ASSERT_GE(held.get(), 0);
-  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  std::ostringstream said;
+  std::optional<deploy::TInstallLock> held;
+  held.emplace(deploy::InstallLockFile(root.Lib, root.Units), 0ms, said);
   const auto before = Names(root.Lib);
   platform::ProcessResult run;
   // Not silent: it says that it waits.
@@ -87,10 +89,14 @@ TEST(AgentSetupLock, ARunWaitsWithoutWritingUntilTheLockIsLetGo) {
   EXPECT_NE(ReadText(root.Root / "out").find("Waiting for another run of the installer to end"), std::string::npos);
   EXPECT_EQ(Names(root.Lib), before);
   EXPECT_TRUE(SystemctlCalls(root.Systemctl).empty());
-  ::flock(held.get(), LOCK_UN);
+  held.reset();
   waiting.join();
   EXPECT_EQ(run.exitCode, 0) << run.errorOutput;
   EXPECT_EQ(ReadText(root.Lib / "HarluneAgent"), ReadText(kAgentProgram));
+  // Each run takes its lock file away when it ends.
+  EXPECT_FALSE(fs::exists(deploy::InstallLockFile(root.Lib, root.Units)));
+  EXPECT_EQ(deploy::InstallLockFile(deploy::kDefaultInstallFolder, platform::kDefaultUnitFolder),
+            ::geteuid() == 0 ? fs::path(deploy::kInstallLockFile) : deploy::InstallLockFile(deploy::kDefaultInstallFolder, platform::kDefaultUnitFolder));
 }
 
 TEST(AgentSetupLock, ALockNotLetGoInTimeFailsWithAMessage) {
