@@ -12,6 +12,7 @@
 #include "deploy/FolderTrust.h"
 #include "deploy/InstallFile.h"
 #include "deploy/InstallJournal.h"
+#include "deploy/InstallLock.h"
 #include "platform/system/ServiceUnit.h"
 
 namespace harlune::deploy {
@@ -244,6 +245,10 @@ void CheckInstallation(const std::filesystem::path& folder) {
 }
 
 void InstallAgent(const std::string& program, const std::filesystem::path& folder, std::ostream& out) {
+  // Held to the end: a second run would take the first one's temporary files and journal for
+  // those of a run that was cut off.
+  const TInstallFiles files = InstallFilesFor(folder);
+  const TInstallLock lock(InstallLockFile(files.Folder, files.UnitFolder), kInstallLockWait, out);
   TInstallation installation(folder, out);
   installation.RefuseUnsafe();
   try {

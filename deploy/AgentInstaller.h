@@ -25,6 +25,8 @@ void CheckInstallation(const std::filesystem::path& folder);
 // folders it creates and the install folder get mode 0755, the program 0755 and the unit 0644,
 // owned by root when run as root, whatever the umask; an old program or unit in place that is not
 // so (another owner or mode, more than one link) is replaced, never written through.
+// One run at a time on this PC (deploy/InstallLock.h): a run waits for another one under way, or
+// raises having changed nothing when that one does not end in time.
 // Program and unit change together (deploy/InstallJournal.h): a run that is cut off at any moment
 // is finished or undone by the next run, which also removes what it left behind. On a failure
 // everything the run changed is taken back (a unit it enabled is disabled again, an old service

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <initializer_list>
 #include <stdexcept>
+#include <string_view>
 
 #include "platform/system/PlainHostName.h"
 #include "protocol/DeployToolExitCodes.h"
@@ -25,11 +26,31 @@ bool IsPlainUserName(const std::string& user) {
   });
 }
 
-const std::vector<std::string> kSshOptions{"-o", "BatchMode=yes", "-o", "ConnectTimeout=30", "-o",
-                                           "StrictHostKeyChecking=accept-new"};
+// A server that answers and then falls silent (during the key exchange, the login or a run) is
+// given up after kServerAliveCount unanswered checks, kServerAliveSeconds apart.
+constexpr int kServerAliveSeconds = 15;
+constexpr int kServerAliveCount = 3;
+const std::vector<std::string> kSshOptions{"-o", "BatchMode=yes",
+                                           "-o", "ConnectTimeout=30",
+                                           "-o", "ServerAliveInterval=" + std::to_string(kServerAliveSeconds),
+                                           "-o", "ServerAliveCountMax=" + std::to_string(kServerAliveCount),
+                                           "-o", "StrictHostKeyChecking=accept-new"};
 
 bool Holds(const std::string& text, std::initializer_list<const char*> phrases) {
   return std::any_of(phrases.begin(), phrases.end(), [&](const char* phrase) { return text.find(phrase) != std::string::npos; });
+}
+
+// What ssh says when the server stopped answering its checks: "Timeout, server <host> not
+// responding." once logged in, "Connection to <host> port <n> timed out" before.
+bool StoppedAnswering(const std::string& errors) {
+  if (Holds(errors, {"Timeout, server "})) return true;
+  for (std::size_t start = 0; start < errors.size();) {
+    const auto end = std::min(errors.find('\n', start), errors.size());
+    const std::string_view line(errors.data() + start, end - start);
+    if (line.rfind("Connection to ", 0) == 0 && line.find(" timed out") != std::string_view::npos) return true;
+    start = end + 1;
+  }
+  return false;
 }
 
 // ssh's own failures: it exits with 255 and says why on standard error.
@@ -40,6 +61,7 @@ int ConnectionFailureCode(TRemoteStep step, const std::string& errors) {
   }
   if (Holds(errors, {"Host key verification failed."})) return code::RemoteHostKeyUnknown;
   if (Holds(errors, {"Permission denied ("})) return code::RemoteLoginRefused;
+  if (StoppedAnswering(errors)) return code::RemoteHostStoppedAnswering;
   if (Holds(errors, {"Could not resolve hostname", "Connection refused", "Connection timed out", "No route to host",
                      "Network is unreachable"})) {
     return code::RemoteHostUnreachable;
@@ -120,8 +142,16 @@ std::vector<std::string> CopyArguments(const TRemoteRunRequest& request, const s
 
 namespace {
 
-std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const std::string& command) {
-  std::vector<std::string> argv(kSshOptions);
+// The clean-up after a failed step is short: a host that stopped answering is given up sooner.
+const std::vector<std::string> kCleanUpSshOptions{"-o", "BatchMode=yes",
+                                                  "-o", "ConnectTimeout=10",
+                                                  "-o", "ServerAliveInterval=5",
+                                                  "-o", "ServerAliveCountMax=2",
+                                                  "-o", "StrictHostKeyChecking=accept-new"};
+
+std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const std::string& command,
+                                       const std::vector<std::string>& options = kSshOptions) {
+  std::vector<std::string> argv(options);
   argv.insert(argv.end(), {"-l", request.UserName, "--", request.Host, command});
   return argv;
 }
@@ -129,7 +159,7 @@ std::vector<std::string> RemoteCommand(const TRemoteRunRequest& request, const s
 }  // namespace
 
 std::vector<std::string> RemoveCopyArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
-  return RemoteCommand(request, "rm -f " + ShellQuoted(remoteName));
+  return RemoteCommand(request, "rm -f " + ShellQuoted(remoteName), kCleanUpSshOptions);
 }
 
 std::vector<std::string> RunArguments(const TRemoteRunRequest& request, const std::string& remoteName) {
@@ -183,6 +213,12 @@ std::string RemoteFailureLine(int code, const std::string& host, int exitCode, c
       return "unable to copy the program to " + host;
     case c::RemoteConnectionFailed:
       return "the ssh connection to " + host + " failed";
+    case c::RemoteHostStoppedAnswering:
+      return host + " answered over ssh and then stopped answering: given up after " +
+             std::to_string(kServerAliveSeconds * kServerAliveCount) + " s of silence";
+    case c::RemotePasswordTooLong:
+      return "the password is longer than the " + std::to_string(protocol::exitcode::kMaxSudoPasswordBytes) +
+             " characters that sudo reads: nothing was copied to " + host;
     default:
       return "the program ended on " + host + " with exit code " + std::to_string(exitCode);
   }

@@ -1,14 +1,22 @@
 // psexec.exe: copies a program to a remote host over scp and runs it there with administrator
 // rights through ssh and sudo -S (without -c it runs the remote host's own program so). A copy
-// left on the remote host by a step that failed is removed. The password is the first line of standard input. On failure it
+// left on the remote host by a step that failed is removed. The password is the first line of
+// standard input; one longer than sudo reads is refused before anything is copied. On failure it
 // prints what went wrong and the last lines that ssh, scp, sudo or the program wrote, and ends
-// with one of the exit codes of protocol/DeployToolExitCodes.h.
+// with one of the exit codes of protocol/DeployToolExitCodes.h. It ends with the program that
+// started it (the console), and SIGTERM, SIGINT or SIGHUP end it at once together with the ssh
+// or scp under way.
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "deploy/RemoteRun.h"
 #include "platform/system/ProcessRunner.h"
@@ -43,11 +51,34 @@ std::string RandomRemoteName() {
   return name;
 }
 
-// The password: the first line of standard input.
+// The password: the first line of standard input, read no further than one byte past the
+// longest that sudo reads.
 std::string ReadPassword() {
   std::string line;
-  std::getline(std::cin, line);
+  for (int c = 0; line.size() <= code::kMaxSudoPasswordBytes && (c = std::cin.get()) != EOF && c != '\n';) {
+    line += static_cast<char>(c);
+  }
   return line;
+}
+
+// The program that started this one ends it when it ends (however it ends), and a request to end
+// takes the tools under way with it, so that no ssh or scp is left hanging.
+void EndWithTheStarter() {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&ending, signal);
+  pthread_sigmask(SIG_BLOCK, &ending, nullptr);  // before any thread starts, so all inherit it
+  const pid_t starter = ::getppid();
+  ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+  if (::getppid() != starter) ::raise(SIGTERM);  // the starter ended before it could be watched
+  std::thread([ending] {
+    int signal = 0;
+    sigwait(&ending, &signal);
+    harlune::platform::KillRunningTools();
+    static const char said[] = "psexec: stopped; the ssh or scp under way was ended\n";
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, said, sizeof said - 1);
+    std::_Exit(128 + signal);
+  }).detach();
 }
 
 // The exit code for a finished step; on failure what went wrong is printed first.
@@ -81,6 +112,10 @@ int Run(const std::vector<std::string>& arguments) {
     return code::RemoteToolMissing;
   }
   const platform::TSecretText password(ReadPassword());
+  if (password.Text.size() > code::kMaxSudoPasswordBytes) {
+    std::cerr << "psexec: " << deploy::RemoteFailureLine(code::RemotePasswordTooLong, request.Host, 0, "") << "\n";
+    return code::RemotePasswordTooLong;
+  }
   const auto remoteName = RandomRemoteName();
   const std::string ssh = Tool("HARLUNE_SSH_PROGRAM", "/usr/bin/ssh");
 
@@ -110,7 +145,13 @@ int Run(const std::vector<std::string>& arguments) {
   std::vector<std::string> run{ssh};
   for (auto& word : deploy::RunArguments(request, remoteName)) run.push_back(std::move(word));
   const platform::TSecretText input(password.Text + "\n");
-  const auto ran = platform::RunProcessKeepingErrors(run, input.Text, "/dev/null", kStepTimeLimit);
+  platform::ProcessResult ran;
+  try {
+    ran = platform::RunProcessKeepingErrors(run, input.Text, "/dev/null", kStepTimeLimit);
+  } catch (...) {
+    removeCopy(code::RemoteCopyFailed);
+    throw;
+  }
   if (!ran.started) {
     std::cerr << "psexec: unable to start " << run.front() << "\n";
     removeCopy(code::RemoteCopyFailed);
@@ -124,6 +165,7 @@ int Run(const std::vector<std::string>& arguments) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  EndWithTheStarter();
   try {
     return Run(std::vector<std::string>(argv + 1, argv + argc));
   } catch (const std::exception& error) {

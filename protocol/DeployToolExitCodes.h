@@ -2,6 +2,8 @@
 // The exit codes of the two programs that the console starts to deploy the agent: the installer
 // "HLAgentSetup.exe" and the remote runner "psexec.exe". The console turns each into a plain text.
 
+#include <cstddef>
+
 namespace harlune::protocol::exitcode {
 
 inline constexpr int Done = 0;
@@ -23,5 +25,11 @@ inline constexpr int RemoteCopyFailed = 16;         // connected, but the progra
 inline constexpr int RemoteConnectionFailed = 17;   // ssh failed for another reason
 inline constexpr int RemoteToolMissing = 18;        // ssh, scp or the program to copy is missing on this PC
 inline constexpr int RemoteSudoCommandNotAllowed = 19;  // sudo lets the login run other commands, not this one
+inline constexpr int RemoteHostStoppedAnswering = 20;  // the ssh server answered and then fell silent
+inline constexpr int RemotePasswordTooLong = 21;       // longer than sudo reads (kMaxSudoPasswordBytes)
+
+// sudo reads a password of at most this many bytes and cuts a longer one: such a password is
+// refused before anything is copied (sudo's SUDO_CONV_REPL_MAX).
+inline constexpr std::size_t kMaxSudoPasswordBytes = 1023;
 
 }  // namespace harlune::protocol::exitcode

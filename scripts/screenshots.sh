@@ -12,7 +12,8 @@
 # for each type with a sheet (dialog-alarmrule-type-N.png), every settings page and the first-start
 # mode (dialog-settings-page-N.png, dialog-settings-first-start.png), the database wizard, the agent,
 # filter, user, console PC, login, tips and about dialogs, and the four pages of the agent
-# deployment wizard and its upgrade opening (dialog-deploy-page-N.png, dialog-deploy-upgrade.png),
+# deployment wizard, its remote page checking the ping and its upgrade opening (dialog-deploy-page-N.png,
+# dialog-deploy-checking.png, dialog-deploy-upgrade.png),
 # and the screen of the job dialog's Help with no browser (dialog-help-without-browser.png).
 # The layout pictures start a console of their own at the settings' default size
 # (layout-first-start-default-size.png, and with a filter chosen layout-default-size-filter-chosen.png),

@@ -1,15 +1,20 @@
 #include "bench/mainwindow_bench/DialogScreenshots.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include "bench/mainwindow_bench/SampleJobs.h"
 #include "console/core/AdminTexts.h"
@@ -49,7 +54,14 @@ class TSampleDeployEnvironment : public core::TDeployWizardEnvironment {
   bool FileExists(const std::string&) override { return true; }
   bool CanGetRootRights() override { return true; }
   core::TSetupRun RunSetup(const std::string&) override { return {}; }
-  bool PingHost(const std::string&) override { return true; }
+  // Answers once the pictures have shown the check under way.
+  core::THostPing HostPing() override {
+    return [answer = Answer](const std::string&, const std::atomic<bool>& stop) {
+      while (!*answer && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return true;
+    };
+  }
+  std::shared_ptr<std::atomic<bool>> Answer = std::make_shared<std::atomic<bool>>(false);
   void SaveDomainUser(const std::string&) override {}
   void OpenProductSite() override {}
   void OpenToolDownloadPage() override {}
@@ -249,6 +261,18 @@ class TDialogShots {
       }
     };
     const auto save = [&](ui::TfrmAgentDeploymentWizard& wizard, const QString& name) { Pictures.Save(wizard, name); };
+    // The remote page's ping is answered through the event loop, after the picture of its check.
+    const auto answered = [&](ui::TfrmAgentDeploymentWizard& wizard) {
+      *environment.Answer = true;
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (wizard.PingCheckUnderWay() && std::chrono::steady_clock::now() < deadline) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+      }
+      if (wizard.PingCheckUnderWay()) throw std::runtime_error("the deployment wizard's ping was never answered");
+      if (wizard.nbMain->currentIndex() != core::wpAllComplete) {
+        throw std::runtime_error("the deployment wizard did not turn to page " + std::to_string(core::wpAllComplete));
+      }
+    };
     run(core::dkNone, [&](ui::TfrmAgentDeploymentWizard& wizard) {
       wizard.rbRemoteInstalltion->setChecked(true);
       save(wizard, QStringLiteral("dialog-deploy-page-%1").arg(core::wpStart));
@@ -256,7 +280,9 @@ class TDialogShots {
       wizard.edtPCName->setText(QStringLiteral("WORKSTATION07"));
       wizard.edtPassword->setText(QStringLiteral("secret"));
       save(wizard, QStringLiteral("dialog-deploy-page-%1").arg(core::wpRemoteInstallation));
-      next(wizard, core::wpAllComplete);
+      next(wizard, core::wpRemoteInstallation);
+      save(wizard, QStringLiteral("dialog-deploy-checking"));
+      answered(wizard);
       save(wizard, QStringLiteral("dialog-deploy-page-%1").arg(core::wpAllComplete));
     });
     run(core::dkNone, [&](ui::TfrmAgentDeploymentWizard& wizard) {

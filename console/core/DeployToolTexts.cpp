@@ -49,6 +49,11 @@ std::string RemoteToolExitText(int exitCode, const std::string& host) {
       return "the ssh connection to " + host + " failed";
     case code::RemoteToolMissing:
       return "ssh, scp or the installer is missing on this PC";
+    case code::RemoteHostStoppedAnswering:
+      return host + " stopped answering over ssh";
+    case code::RemotePasswordTooLong:
+      return "the password is longer than the " + std::to_string(code::kMaxSudoPasswordBytes) +
+             " characters that sudo reads";
     case -1:
       return "psexec.exe did not finish in time and was stopped";
     default:

@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "console/core/DeployToolTexts.h"
+#include "platform/system/Secret.h"
 #include "platform/system/ToolErrorLines.h"
+#include "protocol/DeployToolExitCodes.h"
 
 namespace harlune::core {
 
@@ -21,6 +23,11 @@ std::string ToolLinesText(const std::string& errorOutput) {
 }
 
 }  // namespace
+
+std::string PasswordTooLongText() {
+  return "The password is too long: sudo reads at most " + std::to_string(protocol::exitcode::kMaxSudoPasswordBytes) +
+         " characters of it";
+}
 
 std::string UpperCaseText(const std::string& text) {
   std::string upper = text;
@@ -118,6 +125,8 @@ TDeployWizardStep TDeployWizardRules::NextFromRemote(const TDeployWizardInput& i
     return {"Please enter the password of the domain\\user, who has permission to remotely install Harlune Agent",
             "edtPassword"};
   }
+  // Refused before anything is added or copied: sudo would cut it and refuse what is left.
+  if (password.size() > protocol::exitcode::kMaxSudoPasswordBytes) return {PasswordTooLongText(), "edtPassword"};
   // The name goes to ping and to the remote tool: nothing but a plain host name or address.
   if (Kind == dkRemoteInstallation && !platform::IsPlainHostName(pcName)) {
     return {"The PC Name must be a plain host name or address: letters, digits, dots and hyphens, not starting "
@@ -125,9 +134,34 @@ TDeployWizardStep TDeployWizardRules::NextFromRemote(const TDeployWizardInput& i
             "edtPCName"};
   }
   environment.SaveDomainUser(user);
-  if (Kind == dkRemoteInstallation && !environment.PingHost(pcName)) {
-    return {"Unable to ping the host: " + pcName + "\r\r" + "Please check host, and try again", ""};
+  if (Kind != dkRemoteInstallation) return FinishRemote(pcName, user, password, environment);
+  platform::WipeSecret(Pending.Password);
+  Pending = {pcName, user, password};
+  TDeployWizardStep step;
+  step.PingHost = pcName;
+  return step;
+}
+
+TDeployWizardStep TDeployWizardRules::PingAnswered(bool answered, TDeployWizardEnvironment& environment) {
+  TPendingRemote pending = std::move(Pending);
+  Pending = {};
+  TDeployWizardStep step;
+  if (!answered) {
+    step.Message = "Unable to ping the host: " + pending.PCName + "\r\r" + "Please check host, and try again";
+  } else {
+    step = FinishRemote(pending.PCName, pending.UserName, pending.Password, environment);
   }
+  platform::WipeSecret(pending.Password);
+  return step;
+}
+
+void TDeployWizardRules::CancelPing() {
+  platform::WipeSecret(Pending.Password);
+  Pending = {};
+}
+
+TDeployWizardStep TDeployWizardRules::FinishRemote(const std::string& pcName, const std::string& user,
+                                                   const std::string& password, TDeployWizardEnvironment& environment) {
   Password = password;
   UserName = user;
   if (Kind == dkRemoteInstallation) {

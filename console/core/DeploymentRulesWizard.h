@@ -2,6 +2,8 @@
 // The deployment wizard's pages, buttons and the checks behind its "Next" button, without any
 // widget: the window feeds in what the user entered and shows what comes back.
 
+#include <atomic>
+#include <functional>
 #include <string>
 
 #include "console/core/DeploymentRules.h"
@@ -17,6 +19,10 @@ struct TSetupRun {
   std::string ErrorOutput;
 };
 
+// Whether host answers one of up to 4 pings. It runs on a thread of its own and needs nothing of
+// the wizard or its environment; it gives up between pings once stop is set.
+using THostPing = std::function<bool(const std::string& host, const std::atomic<bool>& stop)>;
+
 // What the checks, and the window after them, need from outside the wizard.
 class TDeployWizardEnvironment {
  public:
@@ -28,8 +34,8 @@ class TDeployWizardEnvironment {
   virtual bool CanGetRootRights() = 0;
   // Runs the installer with root rights, without arguments, and waits. Raises when it cannot start.
   virtual TSetupRun RunSetup(const std::string& path) = 0;
-  // Whether the host answers one of up to 4 pings.
-  virtual bool PingHost(const std::string& host) = 0;
+  // The ping of the remote page, to run off the window's thread.
+  virtual THostPing HostPing() = 0;
   virtual void SaveDomainUser(const std::string& user) = 0;  // AIDomainUser, written to the settings file
   virtual void OpenProductSite() = 0;
   virtual void OpenToolDownloadPage() = 0;
@@ -49,12 +55,17 @@ struct TDeployWizardInput {
 };
 
 // The answer to "Next": a message to show (empty for none), the control to focus and the web
-// page to open after the message.
+// page to open after the message; or the host whose ping the window is to check (off its
+// thread), handing the outcome to PingAnswered.
 struct TDeployWizardStep {
   std::string Message;
   std::string Focus;
   TDeployWebPage OpenAfter = TDeployWebPage::None;
+  std::string PingHost = {};
 };
+
+// The remote page's message for a password longer than sudo reads.
+std::string PasswordTooLongText();
 
 std::string UpperCaseText(const std::string& text);
 
@@ -65,6 +76,10 @@ class TDeployWizardRules {
   TDeployWizardRules(std::string folder, std::string thisComputerName, int32_t kind, std::string pcName);
 
   TDeployWizardStep Next(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
+  // The end of the remote page's "Next" once the ping that it asked for has been answered.
+  TDeployWizardStep PingAnswered(bool answered, TDeployWizardEnvironment& environment);
+  // Forgets the entries of a ping that will not be answered (the wizard was cancelled).
+  void CancelPing();
   void Back() { Page = wpStart; }
 
   // Button and title texts for the current page.
@@ -86,6 +101,13 @@ class TDeployWizardRules {
   TDeployWizardStep NextFromStart(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
   TDeployWizardStep NextFromRemote(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
   TDeployWizardStep NextFromAlreadyInstalled(const TDeployWizardInput& input, TDeployWizardEnvironment& environment);
+  TDeployWizardStep FinishRemote(const std::string& pcName, const std::string& user, const std::string& password,
+                                 TDeployWizardEnvironment& environment);
+
+  // The remote page's entries while their host's ping is checked.
+  struct TPendingRemote {
+    std::string PCName, UserName, Password;
+  } Pending;
 
   std::string Folder;
   std::string ThisComputerName;

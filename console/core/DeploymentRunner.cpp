@@ -101,6 +101,11 @@ std::optional<int> RunRemoteTool(const TDeploymentOrder& order, const std::files
   std::vector<std::string> argv{(folder / kRemoteToolFileName).string()};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
   const platform::TSecretText password(TrimmedText(order.Password));
+  // Refused as the tool refuses it, without starting it: nothing is copied.
+  if (password.Text.size() > protocol::exitcode::kMaxSudoPasswordBytes) {
+    postFailure(protocol::exitcode::RemotePasswordTooLong);
+    return protocol::exitcode::RemotePasswordTooLong;
+  }
   const platform::TSecretText input(password.Text + "\n");
   const auto result = platform::RunProcessKeepingErrors(argv, input.Text, "/dev/null", kDeploymentTimeLimit);
   if (!result.started) {
@@ -136,6 +141,7 @@ bool RemoteRightsMayHold(int exitCode) {
     case code::RemoteSudoNotAllowed:
     case code::RemoteSudoCommandNotAllowed:
     case code::RemoteToolMissing:
+    case code::RemotePasswordTooLong:
       return false;
     default:
       return true;

@@ -52,11 +52,13 @@ core::TSetupRun TDeployWizardEnvironmentImpl::RunSetup(const std::string& path) 
   return {result.exitCode, result.errorOutput};
 }
 
-bool TDeployWizardEnvironmentImpl::PingHost(const std::string& host) {
-  for (int i = 0; i < kPingTries; ++i) {
-    if (platform::IcmpEcho(host)) return true;
-  }
-  return false;
+core::THostPing TDeployWizardEnvironmentImpl::HostPing() {
+  return [](const std::string& host, const std::atomic<bool>& stop) {
+    for (int i = 0; i < kPingTries && !stop; ++i) {
+      if (platform::IcmpEcho(host)) return true;
+    }
+    return false;
+  };
 }
 
 void TDeployWizardEnvironmentImpl::SaveDomainUser(const std::string& user) {

@@ -32,7 +32,7 @@ class TDeployWizardEnvironmentImpl : public core::TDeployWizardEnvironment {
   // cannot be started or does not end within the time limit.
   core::TSetupRun RunSetup(const std::string& path) override;
   // Up to 4 echo requests, stopping at the first reply.
-  bool PingHost(const std::string& host) override;
+  core::THostPing HostPing() override;
   // Reads the settings file, sets AIDomainUser and writes the file again.
   void SaveDomainUser(const std::string& user) override;
   void OpenProductSite() override;

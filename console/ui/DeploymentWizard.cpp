@@ -6,7 +6,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <QPointer>
+
 #include <exception>
+#include <stdexcept>
+#include <thread>
 
 #include "console/core/DeployToolTexts.h"
 #include "console/core/DeploymentRunner.h"
@@ -92,6 +96,10 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
   edtUsername = LabelledEdit("Domain Username e.g. domain\\user", remoteLayout);
   edtPassword = LabelledEdit("Password (not stored...)", remoteLayout);
   edtPassword->setEchoMode(QLineEdit::Password);
+  lblChecking = new QLabel;
+  lblChecking->setObjectName("lblChecking");
+  lblChecking->hide();
+  remoteLayout->addWidget(lblChecking);
   nbMain->addWidget(remote);
 
   auto* complete = new QWidget;
@@ -127,7 +135,7 @@ TfrmAgentDeploymentWizard::TfrmAgentDeploymentWizard(QWidget* owner, IMessageBox
 
   connect(btnNext, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actNextExecute);
   connect(btnBack, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::actBackExecute);
-  connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+  connect(btnCancel, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::reject);
   connect(btnHelp, &QPushButton::clicked, this, &TfrmAgentDeploymentWizard::OpenHelp);
   // The title bar's help button asks the application for "What's This?" mode; while the wizard
   // is in front it opens the wizard's help page instead, as its Help button does.
@@ -160,6 +168,7 @@ bool TfrmAgentDeploymentWizard::eventFilter(QObject* watched, QEvent* event) {
 }
 
 TfrmAgentDeploymentWizard::~TfrmAgentDeploymentWizard() {
+  StopPingCheck();
   edtPassword->clear();
   platform::WipeSecret(Rules.Password);
 }
@@ -187,6 +196,7 @@ core::TDeployWizardInput TfrmAgentDeploymentWizard::Input() const {
 }
 
 void TfrmAgentDeploymentWizard::actNextExecute() {
+  if (PingCheckUnderWay()) return;
   auto input = Input();
   core::TDeployWizardStep step;
   try {
@@ -197,6 +207,72 @@ void TfrmAgentDeploymentWizard::actNextExecute() {
     return;
   }
   platform::WipeSecret(input.Password);
+  if (!step.PingHost.empty()) {
+    StartPingCheck(step.PingHost);
+    return;
+  }
+  ShowStep(step);
+}
+
+void TfrmAgentDeploymentWizard::StartPingCheck(const std::string& host) {
+  PingStop = std::make_shared<std::atomic<bool>>(false);
+  lblChecking->setText(QString::fromStdString("Checking that " + host + " answers ping..."));
+  ShowPingCheck(true);
+  QPointer<TfrmAgentDeploymentWizard> wizard(this);
+  std::thread([ping = Environment.HostPing(), host, stop = PingStop, wizard] {
+    bool answered = false;
+    std::optional<std::string> failure;
+    try {
+      answered = ping(host, *stop);
+    } catch (const std::exception& error) {
+      failure = error.what();
+    }
+    // Delivered by the application, which outlives the wizard; a closed wizard gets nothing.
+    QMetaObject::invokeMethod(
+        qApp, [wizard, stop, answered, failure] {
+          if (!wizard.isNull()) wizard->PingChecked(stop, answered, failure);
+        },
+        Qt::QueuedConnection);
+  }).detach();
+}
+
+void TfrmAgentDeploymentWizard::PingChecked(const std::shared_ptr<std::atomic<bool>>& stop, bool answered,
+                                            const std::optional<std::string>& failure) {
+  if (stop != PingStop) return;  // a check that was stopped
+  PingStop.reset();
+  ShowPingCheck(false);
+  core::TDeployWizardStep step;
+  try {
+    if (failure) throw std::runtime_error(*failure);
+    step = Rules.PingAnswered(answered, Environment);
+  } catch (const std::exception& error) {
+    Rules.CancelPing();
+    ShowError(error);
+    return;
+  }
+  ShowStep(step);
+}
+
+void TfrmAgentDeploymentWizard::StopPingCheck() {
+  if (!PingCheckUnderWay()) return;
+  *PingStop = true;
+  PingStop.reset();
+  Rules.CancelPing();
+  ShowPingCheck(false);
+}
+
+void TfrmAgentDeploymentWizard::ShowPingCheck(bool underWay) {
+  lblChecking->setVisible(underWay);
+  for (auto* edit : {edtPCName, edtUsername, edtPassword}) edit->setEnabled(!underWay);
+  UpdateButtons();
+}
+
+void TfrmAgentDeploymentWizard::reject() {
+  StopPingCheck();
+  QDialog::reject();
+}
+
+void TfrmAgentDeploymentWizard::ShowStep(const core::TDeployWizardStep& step) {
   if (Rules.Completed) {
     accept();
     return;
@@ -227,8 +303,8 @@ void TfrmAgentDeploymentWizard::UpdateButtons() {
   nbMain->setCurrentIndex(Rules.Page);
   lblTitleDesc->setText(QString::fromStdString(Rules.TitleDescription()));
   btnNext->setText(QString::fromStdString(Rules.NextCaption()));
-  btnNext->setEnabled(Rules.NextEnabled(Input()));
-  btnBack->setEnabled(Rules.BackEnabled());
+  btnNext->setEnabled(!PingCheckUnderWay() && Rules.NextEnabled(Input()));
+  btnBack->setEnabled(!PingCheckUnderWay() && Rules.BackEnabled());
 }
 
 void TfrmAgentDeploymentWizard::FocusControl(const std::string& name) {

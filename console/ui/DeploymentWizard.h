@@ -11,8 +11,11 @@
 #include <QRadioButton>
 #include <QStackedWidget>
 
+#include <atomic>
 #include <exception>
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "console/core/DeploymentRulesWizard.h"
 #include "console/ui/MessageBoxes.h"
@@ -48,6 +51,7 @@ class TfrmAgentDeploymentWizard : public QDialog {
   QLineEdit* edtPCName;
   QLineEdit* edtUsername;
   QLineEdit* edtPassword;
+  QLabel* lblChecking;  // on the remote page while its host's ping is checked
   QLineEdit* edtPCNameAlreadyInstalled;
   QCheckBox* chkAgentINstalledLocally;
   QPushButton* btnBack;
@@ -57,6 +61,9 @@ class TfrmAgentDeploymentWizard : public QDialog {
 
   void actNextExecute();
   void actBackExecute();
+  // Cancel, Escape: also ends a ping check under way; the wizard closes at once.
+  void reject() override;
+  bool PingCheckUnderWay() const { return PingStop != nullptr; }
 
   // Shows an error raised by a step (a failed or unstartable installer); the wizard stays on its
   // page. Without a handler of the caller's the wizard shows it in an error box of its own.
@@ -69,11 +76,20 @@ class TfrmAgentDeploymentWizard : public QDialog {
   void UpdateButtons();
   void FocusControl(const std::string& name);
   void OpenWebPage(core::TDeployWebPage page);
+  void ShowStep(const core::TDeployWizardStep& step);
+  // The remote page's ping runs on a thread of its own; its outcome comes back to PingChecked
+  // through the event loop, so the wizard answers clicks meanwhile.
+  void StartPingCheck(const std::string& host);
+  void PingChecked(const std::shared_ptr<std::atomic<bool>>& stop, bool answered,
+                   const std::optional<std::string>& failure);
+  void StopPingCheck();
+  void ShowPingCheck(bool underWay);
 
   IMessageBoxes& Boxes;
   core::TDeployWizardEnvironment& Environment;
   core::TDeployWizardRules Rules;
   std::function<void(const std::exception&)> ShowError;
+  std::shared_ptr<std::atomic<bool>> PingStop;  // set while a ping check is under way
 };
 
 }  // namespace harlune::ui

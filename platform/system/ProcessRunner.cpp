@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 
 #include "platform/system/FileDescriptor.h"
@@ -65,7 +67,35 @@ class SpawnSettings {
   posix_spawnattr_t attributes_;
 };
 
+// The process groups of the tools under way (each tool leads a group of its own), so that they
+// can be ended with the program that started them.
+class RunningTools {
+ public:
+  static RunningTools& Instance() {
+    static RunningTools tools;
+    return tools;
+  }
+  void Add(pid_t group) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    groups_.insert(group);
+  }
+  // Before the tool is reaped: until then its id cannot go to another process.
+  void Remove(pid_t group) {
+    const std::lock_guard<std::mutex> hold(lock_);
+    groups_.erase(group);
+  }
+  void KillAll() {
+    const std::lock_guard<std::mutex> hold(lock_);
+    for (const pid_t group : groups_) ::kill(-group, SIGKILL);
+  }
+
+ private:
+  std::mutex lock_;
+  std::set<pid_t> groups_;
+};
+
 int ReapChild(pid_t pid) {
+  RunningTools::Instance().Remove(pid);
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
     if (errno != EINTR) return -1;
@@ -197,6 +227,7 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::optional<std:
       return {};
     }
   }
+  RunningTools::Instance().Add(pid);
   if (inputRead.get() >= 0) ::close(inputRead.release());
   if (errorWrite.get() >= 0) ::close(errorWrite.release());
   if (stdinText) FeedInput(inputWrite, *stdinText);
@@ -222,6 +253,8 @@ ProcessResult Run(const std::vector<std::string>& argv, const std::optional<std:
 }
 
 }  // namespace
+
+void KillRunningTools() { RunningTools::Instance().KillAll(); }
 
 ProcessResult RunProcessWithInput(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
                                   const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit) {

@@ -38,4 +38,8 @@ inline constexpr std::size_t kMaxErrorOutput = 8192;
 ProcessResult RunProcessKeepingErrors(const std::vector<std::string>& argv, const std::optional<std::string>& stdinText,
                                       const std::filesystem::path& stdoutFile, std::chrono::milliseconds timeLimit);
 
+// Kills with SIGKILL the process group of every tool that the calls above have started in this
+// process and not yet waited for; for a program that is asked to end while its tools run.
+void KillRunningTools();
+
 }  // namespace harlune::platform

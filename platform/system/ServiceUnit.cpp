@@ -1,11 +1,17 @@
 #include "platform/system/ServiceUnit.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/system/AtomicFile.h"
@@ -17,6 +23,11 @@ namespace {
 
 constexpr mode_t kUnitFileMode = 0644;
 constexpr std::chrono::seconds kSystemctlTimeLimit{60};
+// How long the agent may take to end after systemd was told to stop it.
+constexpr std::chrono::seconds kAgentEndLimit{5};
+constexpr std::chrono::milliseconds kAgentEndPoll{100};
+// A unit longer than this is none that --install wrote: it is read only this far.
+constexpr std::streamsize kMaxUnitText = 64 * 1024;
 
 bool IsSet(const char* variable) {
   const char* value = std::getenv(variable);
@@ -111,6 +122,76 @@ void InstallAgentService(const std::filesystem::path& program, std::ostream& out
   out << "Service " << kServiceName << " enabled: it starts with the system.\n";
 }
 
+std::optional<std::filesystem::path> UnitProgram(const std::string& unitText) {
+  std::istringstream lines(unitText);
+  const std::string key = "ExecStart=";
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(key, 0) != 0) continue;
+    std::string program;
+    const bool quoted = line.size() > key.size() && line[key.size()] == '"';
+    for (std::size_t i = key.size() + (quoted ? 1 : 0); i < line.size(); ++i) {
+      const char c = line[i];
+      if (quoted ? c == '"' : c == ' ' || c == '\t') break;
+      const bool doubled = (c == '%' || c == '$') && i + 1 < line.size() && line[i + 1] == c;
+      if (doubled || (c == '\\' && i + 1 < line.size())) ++i;
+      program += line[i];
+    }
+    return std::filesystem::path(program);
+  }
+  return std::nullopt;
+}
+
+std::vector<int> ProcessesRunning(const std::filesystem::path& program) {
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(program, error);
+  const std::string deleted = " (deleted)";
+  std::vector<int> found;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename().string();
+    if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+      continue;
+    }
+    const int pid = std::stoi(name);
+    if (pid == ::getpid()) continue;
+    std::error_code unreadable;  // another user's process, or one that has just ended
+    std::string exe = std::filesystem::read_symlink(entry.path() / "exe", unreadable).string();
+    if (unreadable) continue;
+    if (exe.size() > deleted.size() && exe.compare(exe.size() - deleted.size(), deleted.size(), deleted) == 0) {
+      exe.resize(exe.size() - deleted.size());
+    }
+    if (exe == program.string() || (!resolved.empty() && exe == resolved.string())) found.push_back(pid);
+  }
+  return found;
+}
+
+namespace {
+
+std::string UnitText(const std::filesystem::path& unit) {
+  std::ifstream in(unit, std::ios::binary);
+  std::string text(static_cast<std::size_t>(kMaxUnitText), '\0');
+  in.read(text.data(), kMaxUnitText);
+  text.resize(static_cast<std::size_t>(in.gcount()));
+  return text;
+}
+
+// The agent's processes once they had up to limit to end.
+std::vector<int> AgentProcessesAfter(const std::filesystem::path& program, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    std::vector<int> running = ProcessesRunning(program);
+    if (running.empty() || std::chrono::steady_clock::now() >= deadline) return running;
+    std::this_thread::sleep_for(kAgentEndPoll);
+  }
+}
+
+std::string ProcessList(const std::vector<int>& pids) {
+  std::string text;
+  for (const int pid : pids) text += (text.empty() ? "" : ", ") + std::to_string(pid);
+  return text;
+}
+
+}  // namespace
+
 void UninstallAgentService(std::ostream& out) {
   const std::filesystem::path unit = AgentUnitPath();
   std::error_code error;
@@ -119,6 +200,18 @@ void UninstallAgentService(std::ostream& out) {
                              " does not exist");
   }
   const bool tellSystemd = ShouldTellSystemd(out, "run \"systemctl daemon-reload\"");
+  // The unit goes only once its agent has ended: removed under a running agent, it would leave an
+  // agent that listens and that no service stops.
+  if (tellSystemd) RunSystemctl({"stop", kServiceUnitName});
+  if (const auto program = UnitProgram(UnitText(unit))) {
+    const auto running = AgentProcessesAfter(*program, tellSystemd ? kAgentEndLimit : std::chrono::seconds(0));
+    if (!running.empty()) {
+      throw std::runtime_error("The Harlune Agent " + program->string() + " is still running (process " +
+                               ProcessList(running) + (tellSystemd ? ", after systemctl stop" : ", and systemd cannot stop it here") +
+                               "): service " + kServiceName + " was not removed; end the agent and run --uninstall again");
+    }
+    if (tellSystemd) out << "Service " << kServiceName << " stopped.\n";
+  }
   if (tellSystemd) RunSystemctl({"disable", kServiceUnitName});
   if (!std::filesystem::remove(unit, error) && error) {
     throw std::runtime_error("Unable to remove " + unit.string() + " " + error.message());

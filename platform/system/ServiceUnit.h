@@ -2,6 +2,7 @@
 // The agent's systemd unit: its text, and installing and removing it.
 
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -42,7 +43,17 @@ bool RunsUnderSystemd();
 // the system's, reloads systemd and enables the unit. Progress goes to out. Raises on failure;
 // a machine without systemd is no failure (out says what is left to do).
 void InstallAgentService(const std::filesystem::path& program, std::ostream& out);
-// Disables (as above) and removes the unit. Raises when it is not installed or cannot be removed.
+// The program that a unit's ExecStart runs, as UnitExecPath wrote it; nothing when the text has
+// no ExecStart line.
+std::optional<std::filesystem::path> UnitProgram(const std::string& unitText);
+
+// The ids of the processes other than this one that run program (also a program file that was
+// replaced or removed since they started).
+std::vector<int> ProcessesRunning(const std::filesystem::path& program);
+
+// Stops the service (as above) and removes the unit once no agent runs the unit's program any
+// more, disabling it first. Raises when it is not installed or cannot be removed, and when the
+// agent still runs (the message names its processes): the unit then stays.
 void UninstallAgentService(std::ostream& out);
 
 }  // namespace harlune::platform

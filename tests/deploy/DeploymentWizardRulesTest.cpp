@@ -13,11 +13,10 @@ namespace {
 struct FakeEnvironment : TDeployWizardEnvironment {
   std::set<std::string> files;
   std::vector<std::string> agents;
-  bool pingAnswers = true;
   int setupExitCode = 0;
   std::string setupErrors;
   bool rootRights = true;
-  std::vector<std::string> ran, pinged, opened;
+  std::vector<std::string> ran, opened;
   std::string savedUser;
   bool AgentExists(const std::string& name) override {
     return std::find(agents.begin(), agents.end(), name) != agents.end();
@@ -29,9 +28,10 @@ struct FakeEnvironment : TDeployWizardEnvironment {
     ran.push_back(path);
     return {setupExitCode, setupErrors};
   }
-  bool PingHost(const std::string& host) override {
-    pinged.push_back(host);
-    return pingAnswers;
+  // The rules never ping themselves: they ask the window to (TDeployWizardStep::PingHost).
+  THostPing HostPing() override {
+    ADD_FAILURE() << "the rules pinged";
+    return {};
   }
   void SaveDomainUser(const std::string& user) override { savedUser = user; }
   void OpenProductSite() override { opened.push_back("product"); }
@@ -95,25 +95,58 @@ TEST_F(DeploymentWizardRulesTest, RemotePageChecksInOrder) {
       {"PC7", "bob", "  ", "edtPassword"},
       {"-oProxy", "bob", "pw", "edtPCName"},
       {"pc;rm", "bob", "pw", "edtPCName"},
+      {"PC7", "bob", "p", "edtPassword"},  // one character more than sudo reads, below
   };
   for (const auto& c : cases) {
     input.PCName = c.pcName;
     input.UserName = c.user;
-    input.Password = c.password;
+    input.Password = std::string(c.password) == "p" ? std::string(1024, 'p') : c.password;
     const auto step = wizard.Next(input, environment);
     EXPECT_FALSE(step.Message.empty()) << c.pcName;
     EXPECT_EQ(step.Focus, c.focus) << c.pcName;
+    EXPECT_TRUE(step.PingHost.empty());
     EXPECT_EQ(wizard.Page, wpRemoteInstallation);
   }
-  EXPECT_TRUE(environment.pinged.empty());
+  EXPECT_EQ(environment.savedUser, "");
+}
+
+// A password longer than sudo reads is refused before anything is added or run, for an
+// installation and for an upgrade; one of exactly that length goes on.
+TEST_F(DeploymentWizardRulesTest, APasswordLongerThanSudoReadsIsRefused) {
+  const struct {
+    int32_t kind;
+    std::size_t length;
+    bool refused;
+  } cases[] = {{dkNone, 1023, false}, {dkNone, 1024, true}, {dkNone, 4200, true},
+               {dkRemoteUpgrade, 1023, false}, {dkRemoteUpgrade, 4200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + std::to_string(c.length));
+    TDeployWizardRules rules{"/opt/console/", "ME", c.kind, ""};
+    HaveBothPrograms();
+    input = {TDeployChoice::RemoteInstallation, "pc7", "DOM\\bob", std::string(c.length, 'x'), "", false};
+    if (c.kind == dkNone) rules.Next(input, environment);
+    const auto step = rules.Next(input, environment);
+    if (c.refused) {
+      EXPECT_EQ(step.Message, "The password is too long: sudo reads at most 1023 characters of it");
+      EXPECT_EQ(step.Focus, "edtPassword");
+      EXPECT_EQ(rules.Page, wpRemoteInstallation);
+      EXPECT_TRUE(step.PingHost.empty());
+    } else {
+      EXPECT_TRUE(step.Message.empty());
+      EXPECT_EQ(step.PingHost, c.kind == dkNone ? "pc7" : "");
+      EXPECT_EQ(rules.Page, c.kind == dkNone ? wpRemoteInstallation : wpAllComplete);
+    }
+  }
 }
 
 TEST_F(DeploymentWizardRulesTest, UnreachableHostIsRefused) {
   ToRemotePage();
-  environment.pingAnswers = false;
   input = {TDeployChoice::RemoteInstallation, " pc7 ", " DOM\\bob ", " pw ", "", false};
-  EXPECT_EQ(wizard.Next(input, environment).Message, "Unable to ping the host: pc7\r\rPlease check host, and try again");
+  EXPECT_EQ(wizard.Next(input, environment).PingHost, "pc7");
   EXPECT_EQ(wizard.Page, wpRemoteInstallation);
+  EXPECT_EQ(wizard.PingAnswered(false, environment).Message, "Unable to ping the host: pc7\r\rPlease check host, and try again");
+  EXPECT_EQ(wizard.Page, wpRemoteInstallation);
+  EXPECT_EQ(wizard.Password, "");
   EXPECT_EQ(environment.savedUser, "DOM\\bob");
 }
 
@@ -124,7 +157,8 @@ TEST_F(DeploymentWizardRulesTest, ExistingAgentTurnsAnInstallationIntoAnUpgrade)
     environment.agents = exists ? std::vector<std::string>{"pc7"} : std::vector<std::string>{};
     ToRemotePage();
     input = {TDeployChoice::RemoteInstallation, " pc7 ", " DOM\\bob ", " pw ", "", false};
-    EXPECT_TRUE(wizard.Next(input, environment).Message.empty());
+    EXPECT_EQ(wizard.Next(input, environment).PingHost, "pc7");
+    EXPECT_TRUE(wizard.PingAnswered(true, environment).Message.empty());
     EXPECT_EQ(wizard.Page, wpAllComplete);
     EXPECT_EQ(wizard.NextCaption(), "Close");
     EXPECT_EQ(wizard.Kind, exists ? dkRemoteUpgrade : dkRemoteInstallation);
@@ -140,10 +174,12 @@ TEST_F(DeploymentWizardRulesTest, UpgradeOpensOnTheRemotePageWithoutPing) {
   TDeployWizardRules upgrade{"/opt/console/", "ME", dkRemoteUpgrade, ""};
   EXPECT_EQ(upgrade.Page, wpRemoteInstallation);
   input = {TDeployChoice::None, "Not required", "bob", "pw", "", false};
-  EXPECT_TRUE(upgrade.Next(input, environment).Message.empty());
+  const auto step = upgrade.Next(input, environment);
+  EXPECT_TRUE(step.Message.empty());
+  EXPECT_TRUE(step.PingHost.empty());
+  EXPECT_EQ(upgrade.Page, wpAllComplete);
   EXPECT_EQ(upgrade.Kind, dkRemoteUpgrade);
   EXPECT_EQ(upgrade.PCName, "");
-  EXPECT_TRUE(environment.pinged.empty());
 }
 
 TEST_F(DeploymentWizardRulesTest, LocalInstallation) {

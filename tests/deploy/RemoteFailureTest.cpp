@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "console/core/DeploymentRunner.h"
+#include "platform/system/ProcessRunner.h"
 #include "tests/deploy/FakeProgram.h"
 #include "tests/fixtures/TempFolder.h"
 
@@ -90,6 +91,13 @@ const TToolCase kCases[] = {
      "Sorry, user bob is not allowed to execute './.harlune-run-0123456789abcdef /VERYSILENT' as root on pc1.\n",
      19, "the login may not run the installer with sudo on PC1", "psexec: the login may not run the program with sudo on PC1",
      "Sorry, user bob is not allowed to execute './.harlune-run-0123456789abcdef /VERYSILENT' as root on pc1."},
+    {"the PC stops answering during the copy", "DOM\\bob", 255,
+     "Connection to PC1 port 22 timed out\r\nlost connection\n", 0, "", 20, "PC1 stopped answering over ssh",
+     "psexec: PC1 answered over ssh and then stopped answering: given up after 45 s of silence", "lost connection"},
+    {"the PC stops answering while the installer runs", "DOM\\bob", 0, "", 255,
+     "Timeout, server PC1 not responding.\r\n", 20, "PC1 stopped answering over ssh",
+     "psexec: PC1 answered over ssh and then stopped answering: given up after 45 s of silence",
+     "Timeout, server PC1 not responding."},
     {"user name that is no login name", "DOM\\bob smith", 0, "", 0, "", 2, "the host or user name is not valid",
      "psexec: Missing or unusable user name (-u \"domain\\user\")", "psexec: Missing or unusable user name (-u \"domain\\user\")"},
 };
@@ -129,6 +137,41 @@ TEST_F(RemoteFailureTest, EachRefusalReachesTheLogAsAPlainTextWithTheToolsLines)
     EXPECT_EQ(lines.back(), c.lastLine);
     for (const auto& line : lines) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
   }
+}
+
+// A password longer than sudo reads is refused before the tool copies anything; one of exactly
+// that length travels whole.
+TEST_F(RemoteFailureTest, APasswordLongerThanSudoReadsIsRefusedBeforeAnythingIsCopied) {
+  WriteFakeProgram(tools / "scp", 0);
+  WriteFakeProgram(tools / "ssh", 0);
+  const struct {
+    std::size_t length;
+    bool refused;
+  } cases[] = {{1023, false}, {1024, true}, {4200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.length);
+    std::filesystem::remove(tools / "scp.args");
+    std::vector<std::string> lines;
+    RunDeployment({"PC1", "DOM\\bob", std::string(c.length, 'p'), dkRemoteInstallation}, console.path(),
+                  [&lines](std::unique_ptr<TDeployProgressRec> rec) { lines.push_back(rec->Text); });
+    ASSERT_GE(lines.size(), 3U);
+    if (c.refused) {
+      EXPECT_EQ(lines[2], "Error =21 the password is longer than the 1023 characters that sudo reads");
+      EXPECT_FALSE(std::filesystem::exists(tools / "scp.args"));
+    } else {
+      EXPECT_EQ(lines.back(), "Remote Agent installation completed");
+      EXPECT_EQ(ReadText(tools / "ssh.stdin"), std::string(c.length, 'p') + "\n");
+    }
+  }
+  // The tool itself refuses it too, given straight to it.
+  std::filesystem::remove(tools / "scp.args");
+  const auto run = platform::RunProcessKeepingErrors(
+      {kRemoteRunner, "\\\\PC1", "-u bob", "-c", (tools / "ssh").string(), "/VERYSILENT"}, std::string(2000, 'p') + "\n",
+      tools / "out", std::chrono::seconds(60));
+  EXPECT_EQ(run.exitCode, 21);
+  EXPECT_EQ(run.errorOutput,
+            "psexec: the password is longer than the 1023 characters that sudo reads: nothing was copied to PC1\n");
+  EXPECT_FALSE(std::filesystem::exists(tools / "scp.args"));
 }
 
 TEST_F(RemoteFailureTest, ThePasswordTravelsOnStandardInputOnly) {

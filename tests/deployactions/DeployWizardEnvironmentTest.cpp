@@ -95,14 +95,18 @@ TEST_F(DeployWizardEnvironmentTest, TheProductSiteAndTheToolsDownloadPageOpenThr
 
 TEST_F(DeployWizardEnvironmentTest, PingAnswersForLoopbackAndNotForANameThatDoesNotResolve) {
   ui::TDeployWizardEnvironmentImpl environment = Environment();
+  const core::THostPing ping = environment.HostPing();
+  const std::atomic<bool> going{false};
   // A label longer than 63 characters is refused by the resolver itself, without any query.
-  EXPECT_FALSE(environment.PingHost(std::string(64, 'x') + ".invalid"));
+  EXPECT_FALSE(ping(std::string(64, 'x') + ".invalid", going));
   try {
     platform::IcmpEcho("127.0.0.1");
   } catch (const std::runtime_error& error) {
     GTEST_SKIP() << "ICMP sockets are not permitted here: " << error.what();
   }
-  EXPECT_TRUE(environment.PingHost("127.0.0.1"));
+  EXPECT_TRUE(ping("127.0.0.1", going));
+  const std::atomic<bool> stopped{true};
+  EXPECT_FALSE(ping("127.0.0.1", stopped));  // a check that was stopped sends nothing more
 }
 
 }  // namespace

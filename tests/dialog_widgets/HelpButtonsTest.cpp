@@ -33,7 +33,7 @@ struct TNoEnvironment : core::TDeployWizardEnvironment {
   bool FileExists(const std::string&) override { return false; }
   bool CanGetRootRights() override { return false; }
   core::TSetupRun RunSetup(const std::string&) override { return {}; }
-  bool PingHost(const std::string&) override { return false; }
+  core::THostPing HostPing() override { return {}; }
   void SaveDomainUser(const std::string&) override {}
   void OpenProductSite() override {}
   void OpenToolDownloadPage() override {}
