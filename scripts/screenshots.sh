@@ -21,7 +21,10 @@
 # (layout-1280x860-before-exit.png), leave by File > Exit and start again
 # (layout-restored-disk-split-after-restart.png, the split of the disk page as it was left); back at
 # the default size a new job answers once and a job with results is deleted through the question
-# box (delete-job-with-results-selected.png, delete-job-after.png).
+# box (delete-job-with-results-selected.png, delete-job-after.png). Last, a console starts on a
+# database of the oldest schema holding 100,000 results: the screen while the start-up upgrades it
+# (database-upgrade-under-way.png) and the window after (database-upgrade-done.png); these two
+# alone: mainwindow_bench --upgrade-screenshots FOLDER.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: screenshots/ below the build folder)
 set -eu
 cd "$(dirname "$0")/.."
@@ -30,9 +33,11 @@ build="${HARLUNE_BUILD_DIR:-build}"
 cmake --build "$build" --target mainwindow_bench
 out="${1:-$build/screenshots}"
 mkdir -p "$out"
-if command -v xvfb-run >/dev/null 2>&1; then
-  xvfb-run -a -s "-screen 0 1400x1000x24" "$build/bench/mainwindow_bench/mainwindow_bench" --screenshots "$out"
-else
-  QT_QPA_PLATFORM=offscreen "$build/bench/mainwindow_bench/mainwindow_bench" --screenshots "$out"
-fi
+for mode in --screenshots --upgrade-screenshots; do
+  if command -v xvfb-run >/dev/null 2>&1; then
+    xvfb-run -a -s "-screen 0 1400x1000x24" "$build/bench/mainwindow_bench/mainwindow_bench" "$mode" "$out"
+  else
+    QT_QPA_PLATFORM=offscreen "$build/bench/mainwindow_bench/mainwindow_bench" "$mode" "$out"
+  fi
+done
 ls "$out"
