@@ -67,7 +67,7 @@ class AnswerTableTest : public CoreFixture {
   };
 
   // Seeds one agent per address and the jobs, each with its default alarm rule changed by
-  // `rule`, starts the master on the peer's port with every job due an hour from now and moves
+  // `rule`, starts the master on the peer's port with every job due four minutes from now and moves
   // the clock past it.
   void Start(const std::vector<Agent>& agents, std::vector<model::THLJob> jobs,
              const std::function<void(model::THLAlarmRule&)>& rule) {

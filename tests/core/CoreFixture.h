@@ -89,13 +89,14 @@ class CoreFixture : public ::testing::Test {
     job.Selected = ticked;
     db.AddJob(job);
   }
-  // Adds the jobs, each run every five minutes with its next run an hour from `now` (a new row
-  // would be due at once) and with its default alarm rule adjusted by `rule`.
+  // Adds the jobs, each run every five minutes with its next run four minutes from `now` (a new
+  // row would be due at once, and so would a next run further ahead than the interval) and with its
+  // default alarm rule adjusted by `rule`.
   static void AddJobsWithRules(model::TDBInterface& db, std::vector<model::THLJob>& jobs, model::TDateTime now,
                                const std::function<void(model::THLAlarmRule&)>& rule) {
     model::THLAdminCB settings;
     for (model::THLJob& job : jobs) {
-      job.NextRunTime = now + 60 * kMinute;
+      job.NextRunTime = now + 4 * kMinute;
       job.RunEveryDurationType = 0;
       job.RunEveryXMinutes = 5;
       db.AddJob(job);

@@ -43,7 +43,7 @@ const agent::AgentCommand kQuickWebsiteChecks[] = {{protocol::cmd::TestWebsite, 
 class JobRoadTest : public CoreFixture {
  protected:
   // Seeds the user, the agent and the jobs (each with its default rule adjusted by `rule`), starts
-  // the master with every job's next run an hour ahead, then moves the clock past it.
+  // the master with every job's next run four minutes ahead, then moves the clock past it.
   void StartWithJobs(std::vector<model::THLJob> jobs,
                      const std::function<void(model::THLAlarmRule&)>& rule = [](model::THLAlarmRule&) {}) {
     Seed([&](model::TDBInterface& db) {
