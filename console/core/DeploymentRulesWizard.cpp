@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/core/DeployToolTexts.h"
+#include "console/core/FieldColumns.h"
 #include "platform/system/ToolErrorLines.h"
 
 namespace harlune::core {
@@ -124,6 +125,12 @@ TDeployWizardStep TDeployWizardRules::NextFromRemote(const TDeployWizardInput& i
             "with a hyphen",
             "edtPCName"};
   }
+  // The installed agent is stored under that name.
+  if (Kind == dkRemoteInstallation) {
+    if (const TCheckResult tooLong = CheckTextsFit(kDeployWizardForm, {{"edtPCName", UpperCaseText(pcName)}})) {
+      return {tooLong->Message, tooLong->Focus};
+    }
+  }
   environment.SaveDomainUser(user);
   if (Kind == dkRemoteInstallation && !environment.PingHost(pcName)) {
     return {"Unable to ping the host: " + pcName + "\r\r" + "Please check host, and try again", ""};
@@ -146,6 +153,9 @@ TDeployWizardStep TDeployWizardRules::NextFromAlreadyInstalled(const TDeployWiza
     return {"Please either enter the name of the PC that has the Harlune Agent service installed, or select "
             "installed locally.",
             "edtPCNameAlreadyInstalled"};
+  }
+  if (const TCheckResult tooLong = CheckTextsFit(kDeployWizardForm, {{"edtPCNameAlreadyInstalled", name}})) {
+    return {tooLong->Message, tooLong->Focus};
   }
   if (!environment.AgentExists(name)) environment.AddAgent(name);
   Page = wpAllComplete;

@@ -205,7 +205,7 @@ void MainActionsTest::Answered(const std::string& name) {
 // The chart area after a delete names a job only where it shows that job's own state: a hidden
 // page keeps an old text, which must not come back.
 TEST_F(MainActionsTest, AfterADeleteTheChartAreaNamesNoJobWhoseStateItDoesNotShow) {
-  const auto label = [this] { return Window().Charts()->NoResultsLabel()->text().toStdString(); };
+  const auto label = [this] { return Window().Charts()->NoResultsLabel()->WholeText().toStdString(); };
   dialogName_ = "Ping Printer";  // added as a new user would, with a 10 s interval
   Answered("Ping Router");
   Action(A::AddJob)->trigger();
