@@ -63,6 +63,7 @@ void FillDatabase() {
   }
   db.AddJob(NewJob(kLongChartedJob, 10, true));
   db.AddJob(NewJob(kLongNoResultsJob, 1, true));
+  db.LoadJobs();
   for (int run = 0; run < 12; ++run) {
     model::THLResult uptime;
     uptime.JobId = db.GetJobIdByName(kLongChartedJob);

@@ -3,24 +3,36 @@
 #include <QFontMetrics>
 #include <QResizeEvent>
 #include <algorithm>
-#include <string>
-
-#include "console/core/ChartText.h"
 
 namespace harlune::ui {
 
 QStringList FittedLines(const QString& text, const QFontMetrics& metrics, int width) {
   QStringList lines;
-  const auto widthOf = [&metrics](std::string_view part) {
-    return metrics.horizontalAdvance(QString::fromUtf8(part.data(), static_cast<qsizetype>(part.size())));
-  };
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    const std::vector<std::string> wrapped = core::WrapAtWords(paragraph.toStdString(), width, widthOf);
-    if (wrapped.empty()) lines << QString();
-    for (const std::string& line : wrapped) {
-      // Only a single word is ever wider than the room.
-      lines << metrics.elidedText(QString::fromStdString(line), Qt::ElideRight, width);
+    // Each line runs from its first word to the last that still fits, its blanks as typed; a
+    // line of one word wider than the room is that word cut with the mark.
+    qsizetype at = 0;
+    bool any = false;
+    while (true) {
+      while (at < paragraph.size() && paragraph.at(at) == QLatin1Char(' ')) ++at;
+      if (at >= paragraph.size()) break;
+      qsizetype end = paragraph.indexOf(QLatin1Char(' '), at);
+      if (end < 0) end = paragraph.size();
+      for (qsizetype next = end; next < paragraph.size();) {
+        qsizetype wordStart = next;
+        while (wordStart < paragraph.size() && paragraph.at(wordStart) == QLatin1Char(' ')) ++wordStart;
+        if (wordStart >= paragraph.size()) break;
+        qsizetype wordEnd = paragraph.indexOf(QLatin1Char(' '), wordStart);
+        if (wordEnd < 0) wordEnd = paragraph.size();
+        if (metrics.horizontalAdvance(paragraph.mid(at, wordEnd - at)) > width) break;
+        end = next = wordEnd;
+      }
+      const QString line = paragraph.mid(at, end - at);
+      lines << (metrics.horizontalAdvance(line) > width ? metrics.elidedText(line, Qt::ElideRight, width) : line);
+      any = true;
+      at = end;
     }
+    if (!any) lines << QString();
   }
   return lines;
 }

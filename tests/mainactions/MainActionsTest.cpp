@@ -179,13 +179,13 @@ TEST_F(MainActionsTest, ADeletedJobLeavesNoTextAboutItInTheChartArea) {
   const std::string name = "File Check";  // no results: its charts say so, naming it
   SelectJobRow(name);
   WaitForCharts();
-  const QLabel* label = Window().Charts()->NoResultsLabel();
-  ASSERT_TRUE(label->text().contains(QString::fromStdString("\"" + name + "\"")));
+  const ui::TFittedLabel* label = Window().Charts()->NoResultsLabel();
+  ASSERT_TRUE(label->WholeText().contains(QString::fromStdString("\"" + name + "\"")));
   boxes_.AnswerNext(true);
   Action(A::DeleteJob)->trigger();
   WaitForCharts();
   EXPECT_EQ(Window().Charts()->currentWidget(), label);
-  EXPECT_EQ(label->text().toStdString(), core::kNoResultsDesignText);
+  EXPECT_EQ(label->WholeText().toStdString(), core::kNoResultsDesignText);
 }
 
 // A ping answer of the job stored as the result handler stores it, and the charts of the
