@@ -2,6 +2,7 @@
 // alarm is selected: the window keeps its width, and the labels cut the name with "…" to their
 // own width and hold it whole in their tool tips.
 #include <QFontMetrics>
+#include <QTextDocument>
 #include <QTextDocumentFragment>
 #include <QTreeWidget>
 
@@ -68,6 +69,13 @@ class LongNameLayoutTest : public MainWindowFixture, public ::testing::WithParam
     EXPECT_FALSE(shown.contains(QString::fromStdString(name)));
     for (const QString& line : shown.split(QLatin1Char('\n'))) {
       EXPECT_LE(label.fontMetrics().horizontalAdvance(line), label.contentsRect().width()) << line.toStdString();
+    }
+    if (label.textFormat() == Qt::RichText) {
+      // As the label lays rich text out: in a document of its font, margins and all.
+      QTextDocument document;
+      document.setDefaultFont(label.font());
+      document.setHtml(label.text());
+      EXPECT_LE(document.idealWidth(), label.contentsRect().width());
     }
   }
 
