@@ -21,10 +21,11 @@
 # (layout-1280x860-before-exit.png), leave by File > Exit and start again
 # (layout-restored-disk-split-after-restart.png, the split of the disk page as it was left); back at
 # the default size a new job answers once and a job with results is deleted through the question
-# box (delete-job-with-results-selected.png, delete-job-after.png). Last, a console starts on a
-# database of the oldest schema holding 100,000 results: the screen while the start-up upgrades it
-# (database-upgrade-under-way.png) and the window after (database-upgrade-done.png); these two
-# alone: mainwindow_bench --upgrade-screenshots FOLDER.
+# box (delete-job-with-results-selected.png, delete-job-after.png), and jobs of 250-character names
+# without a blank are selected at 798 and 1400 pixels across (layout-long-name-*.png). Last, a console
+# starts on a database of the oldest schema holding 100,000 results: the screen while the start-up
+# upgrades it (database-upgrade-under-way.png) and the window after (database-upgrade-done.png);
+# these two alone: mainwindow_bench --upgrade-screenshots FOLDER.
 #   scripts/screenshots.sh [OUTPUT_FOLDER]   (default: screenshots/ below the build folder)
 set -eu
 cd "$(dirname "$0")/.."

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 #include "bench/BenchSupport.h"
 #include "bench/mainwindow_bench/BenchWindow.h"
@@ -30,6 +32,9 @@ namespace {
 constexpr const char* kDiskJob = "Disk space of the file server";
 constexpr const char* kPingJob = "Ping the router";
 constexpr int kDraggedPieWidth = 285;
+// Names of the longest a job may have, without a blank: one job with results, one without.
+const std::string kLongChartedJob = "Uptime" + std::string(244, 'U');
+const std::string kLongNoResultsJob = "Ping" + std::string(246, 'P');
 
 void FillDatabase() {
   model::TDBInterface db("HarluneAdmin");
@@ -55,6 +60,17 @@ void FillDatabase() {
     result.DiskSize = 476000;
     result.DiskSpaceLeft = 236000 + 700 * run;
     db.AddResult(result);
+  }
+  db.AddJob(NewJob(kLongChartedJob, 10, true));
+  db.AddJob(NewJob(kLongNoResultsJob, 1, true));
+  db.LoadJobs();
+  for (int run = 0; run < 12; ++run) {
+    model::THLResult uptime;
+    uptime.JobId = db.GetJobIdByName(kLongChartedJob);
+    uptime.JobType = 10;
+    uptime.LastRunTime = now - (12 - run) / 8.0;
+    uptime.DaysUptime = run;
+    db.AddResult(uptime);
   }
   model::THLAlarmRule rule;
   rule.JobId = diskJob;
@@ -135,6 +151,22 @@ void SaveDeletedJob(ui::TfrmMain& window, const TPictureFolder& pictures) {
   pictures.Save(window, QStringLiteral("delete-job-after"));
 }
 
+// The two jobs of long names selected at a narrow and a wide window: the window keeps its width.
+void SaveLongNames(ui::TfrmMain& window, const TPictureFolder& pictures) {
+  window.ShowPageMode(core::PageJobs);
+  for (const int width : {798, 1400}) {
+    window.resize(width, 860);
+    QTest::qWait(50);
+    for (const auto& [name, picture] : {std::pair{kLongNoResultsJob, "no-results"}, std::pair{kLongChartedJob, "chart"}}) {
+      window.SelectJob(window.Core().Database().GetJobIdByName(name));
+      WaitForCharts(window);
+      QTest::qWait(50);
+      std::printf("long job name, %s, window asked %d px: %d px wide\n", picture, width, window.width());
+      pictures.Save(window, QStringLiteral("layout-long-name-%1-%2px").arg(QString::fromLatin1(picture)).arg(width));
+    }
+  }
+}
+
 void ShowDiskJob(ui::TfrmMain& window) {
   window.ShowPageMode(core::PageJobs);
   window.SelectJob(window.Core().Database().GetJobIdByName(kDiskJob));
@@ -194,6 +226,7 @@ void SaveLayoutScreenshots(const TPictureFolder& pictures) {
   window->resize(600, 450);  // the settings' default size
   QTest::qWait(50);
   SaveDeletedJob(*window, pictures);
+  SaveLongNames(*window, pictures);
   ExitConsole(window);
 }
 

@@ -209,6 +209,9 @@ class TAdminCore : public QObject {
   void UpdateAgent(const model::THLAgent& agent);
   std::string AgentName(int32_t agentId);  // "Unknown" when no agent has the Id
   model::THLUser ReadUser(int32_t userId);
+  // Whether a user other than the one of that Id has the login (as the log-in looks it up).
+  bool LoginInUse(const std::string& login, int32_t userId);
+  // Both raise, storing nothing, when another user has the user's login.
   void AddUser(const model::THLUser& user);
   void UpdateUser(const model::THLUser& user);
   void DeleteUser(int32_t userId);
@@ -267,6 +270,7 @@ class TAdminCore : public QObject {
   void Guarded(const std::function<void()>& work);
   void Continue(std::chrono::milliseconds after, void (TAdminCore::*step)());
 
+  void CheckLoginFree(const model::THLUser& user);
   // Runs a part of the start-up; an error ends the start-up (and, without a login, the console).
   void RunStartUpPart(const std::function<void()>& part);
   void RunStartUp();

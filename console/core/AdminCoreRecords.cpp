@@ -1,8 +1,11 @@
 // The records the window reads, stores and deletes through the core: each goes to the database
 // interface, and each store or delete reloads the list that shows it.
 
+#include <stdexcept>
+
 #include "console/core/AdminCore.h"
 #include "console/core/JobFilter.h"
+#include "console/core/UserDialogRules.h"
 
 namespace harlune::core {
 
@@ -70,12 +73,25 @@ model::THLUser TAdminCore::ReadUser(int32_t userId) {
   return ReadRecord(*DBInterface, &model::TDBInterface::GetUser, userId);
 }
 
+bool TAdminCore::LoginInUse(const std::string& login, int32_t userId) {
+  model::THLUserList users;
+  DBInterface->GetUsersByName(login, users);
+  return users.FindFirst([userId](const model::THLUser& user) { return user.Id != userId; }) != nullptr;
+}
+
+void TAdminCore::CheckLoginFree(const model::THLUser& user) {
+  // The dialog has asked already; another console may have taken the login since.
+  if (LoginInUse(user.UserName, user.Id)) throw std::runtime_error(LoginInUseText(user.UserName));
+}
+
 void TAdminCore::AddUser(const model::THLUser& user) {
+  CheckLoginFree(user);
   DBInterface->AddUser(user);
   RefreshUsers();
 }
 
 void TAdminCore::UpdateUser(const model::THLUser& user) {
+  CheckLoginFree(user);
   DBInterface->UpdateUser(user);
   RefreshUsers();
 }

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "console/core/DeployToolTexts.h"
+#include "console/core/FieldColumns.h"
 #include "platform/system/Secret.h"
 #include "platform/system/ToolErrorLines.h"
 #include "protocol/DeployToolExitCodes.h"
@@ -133,6 +134,12 @@ TDeployWizardStep TDeployWizardRules::NextFromRemote(const TDeployWizardInput& i
             "with a hyphen",
             "edtPCName"};
   }
+  // The installed agent is stored under that name.
+  if (Kind == dkRemoteInstallation) {
+    if (const TCheckResult tooLong = CheckTextsFit(kDeployWizardForm, {{"edtPCName", UpperCaseText(pcName)}})) {
+      return {tooLong->Message, tooLong->Focus};
+    }
+  }
   environment.SaveDomainUser(user);
   if (Kind != dkRemoteInstallation) return FinishRemote(pcName, user, password, environment);
   platform::WipeSecret(Pending.Password);
@@ -180,6 +187,9 @@ TDeployWizardStep TDeployWizardRules::NextFromAlreadyInstalled(const TDeployWiza
     return {"Please either enter the name of the PC that has the Harlune Agent service installed, or select "
             "installed locally.",
             "edtPCNameAlreadyInstalled"};
+  }
+  if (const TCheckResult tooLong = CheckTextsFit(kDeployWizardForm, {{"edtPCNameAlreadyInstalled", name}})) {
+    return {tooLong->Message, tooLong->Focus};
   }
   if (!environment.AgentExists(name)) environment.AddAgent(name);
   Page = wpAllComplete;

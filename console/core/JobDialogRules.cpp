@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "console/core/FieldColumns.h"
 #include "console/core/JobTypeDescriptors.h"
 #include "console/model/AsciiCase.h"
 #include "console/model/DisplayHelpers.h"
@@ -200,7 +201,15 @@ TCheckResult CheckJobDialogValues(const TJobDialogValues& values) {
   if (field != nullptr && !field->Missing.empty() && TrimField(values.*field->Value).empty()) {
     return TCheckFailure{std::string(field->Missing), std::string(field->Focus)};
   }
-  return std::nullopt;
+  // What the copy-back stores must fit its column: the name, the agent (a heartbeat job's own
+  // agent field takes the list's place) and the field of the job's type.
+  const std::string name = TrimField(values.Name);
+  const std::string assignedTo = TrimField(values.AssignedTo);
+  const std::string typeText = field != nullptr ? TrimField(values.*field->Value) : std::string();
+  std::vector<TStoredText> stored{{"edtName", name}};
+  if (values.JobType != jt::AgentHeartBeat) stored.push_back({"cboAssignedTo", assignedTo});
+  if (field != nullptr) stored.push_back({field->Focus, typeText});
+  return CheckTextsFit(kJobDialogForm, stored);
 }
 
 std::string SmtpNotice(const TJobDialogValues& values, std::string_view smtpServer) {

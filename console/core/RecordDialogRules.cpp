@@ -1,5 +1,7 @@
 #include "console/core/RecordDialogRules.h"
 
+#include "console/core/FieldColumns.h"
+
 namespace harlune::core {
 
 std::string AgentDialogCaption(int mode) {
@@ -22,7 +24,9 @@ TAgentFields AgentFieldsFrom(const model::THLAgent& agent) {
 TCheckResult CheckAgentFields(const TAgentFields& fields) {
   if (TrimField(fields.KnownAs).empty())
     return TCheckFailure{"Please enter how this Agent is to be know as", "edtKnownAs"};
-  return std::nullopt;
+  return CheckTextsFit(kAgentDialogForm, {{"edtAgentName", TrimField(fields.AgentName)},
+                                          {"edtKnownAs", TrimField(fields.KnownAs)},
+                                          {"edtMACAddress", TrimField(fields.MACAddress)}});
 }
 
 void ApplyAgentFields(const TAgentFields& fields, model::THLAgent& agent) {
@@ -32,8 +36,9 @@ void ApplyAgentFields(const TAgentFields& fields, model::THLAgent& agent) {
 }
 
 TCheckResult CheckFilterText(const std::string& filter) {
-  if (TrimField(filter).empty()) return TCheckFailure{"Please make sure you enter a filter...", "edtFilter"};
-  return std::nullopt;
+  const std::string text = TrimField(filter);
+  if (text.empty()) return TCheckFailure{"Please make sure you enter a filter...", "edtFilter"};
+  return CheckTextsFit(kFilterDialogForm, {{"edtFilter", text}});
 }
 
 void ApplyFilterText(const std::string& filter, model::THLFilter& record) { record.FilterStr = TrimField(filter); }
@@ -41,8 +46,9 @@ void ApplyFilterText(const std::string& filter, model::THLFilter& record) { reco
 TAdminPCFields AdminPCFieldsFrom(const model::THLAdminPC& pc) { return {pc.PCName, pc.IsMaster, pc.CanReadWrite}; }
 
 TCheckResult CheckAdminPCFields(const TAdminPCFields& fields) {
-  if (TrimField(fields.PCName).empty()) return TCheckFailure{"Please make sure you enter a PC Name...", "edtPCName"};
-  return std::nullopt;
+  const std::string name = TrimField(fields.PCName);
+  if (name.empty()) return TCheckFailure{"Please make sure you enter a PC Name...", "edtPCName"};
+  return CheckTextsFit(kAdminPCDialogForm, {{"edtPCName", name}});
 }
 
 void ApplyAdminPCFields(const TAdminPCFields& fields, model::THLAdminPC& pc) {

@@ -1,5 +1,8 @@
 #include "console/core/UserDialogRules.h"
 
+#include "console/core/FieldColumns.h"
+#include "console/core/LoginRules.h"
+
 namespace harlune::core {
 
 TUserDialogTitle UserDialogTitle(int mode) {
@@ -21,11 +24,13 @@ bool UserPasswordTyped(const TUserFields& fields) {
   return !TrimField(fields.Password).empty() || !TrimField(fields.PasswordConfirm).empty();
 }
 
-TCheckResult CheckUserFields(int mode, const TUserFields& fields) {
-  if (TrimField(fields.Login).empty()) return TCheckFailure{"Please make sure you enter a name...", "edtLoginName"};
-  if (TrimField(fields.Email).empty()) {
-    return TCheckFailure{"Please make sure you enter an email address...", "edtEmail"};
-  }
+std::string LoginInUseText(const std::string& login) {
+  return "Another user already has the login \"" + login + "\", please choose a different login";
+}
+
+namespace {
+
+TCheckResult CheckPasswordFields(int mode, const TUserFields& fields) {
   if (mode == DialogModeEdit && !UserPasswordTyped(fields)) return std::nullopt;
   const std::string password = TrimField(fields.Password);
   if (password.empty()) return TCheckFailure{"Please make sure you enter a password...", "edtPassword"};
@@ -35,8 +40,26 @@ TCheckResult CheckUserFields(int mode, const TUserFields& fields) {
   return std::nullopt;
 }
 
+}  // namespace
+
+TCheckResult CheckUserFields(int mode, const TUserFields& fields, const TLoginInUse& loginInUse) {
+  if (TrimField(fields.Login).empty()) return TCheckFailure{"Please make sure you enter a name...", "edtLoginName"};
+  if (TrimField(fields.Email).empty()) {
+    return TCheckFailure{"Please make sure you enter an email address...", "edtEmail"};
+  }
+  if (TCheckResult failure = CheckPasswordFields(mode, fields)) return failure;
+  const std::string login = LoginKey(fields.Login);
+  if (TCheckResult failure = CheckTextsFit(kUserDialogForm, {{"edtLoginName", login},
+                                                             {"edtFullName", TrimField(fields.FullName)},
+                                                             {"edtEmail", TrimField(fields.Email)}})) {
+    return failure;
+  }
+  if (loginInUse && loginInUse(login)) return TCheckFailure{LoginInUseText(login), "edtLoginName"};
+  return std::nullopt;
+}
+
 void ApplyUserFields(const TUserFields& fields, model::THLUser& user, int32_t iterations) {
-  user.UserName = LowerAsciiLetters(TrimField(fields.Login));
+  user.UserName = LoginKey(fields.Login);
   user.UserFullName = TrimField(fields.FullName);
   user.SMTPEmail = TrimField(fields.Email);
   user.CanReadWrite = fields.CanReadWrite;

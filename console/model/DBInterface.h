@@ -191,8 +191,9 @@ class TDBInterface {
   void DeleteNotification(int32_t id);
   void LoadUsers();
   void GetUser(int32_t id, THLUser& user);  // a deleted user is read too
-  // The user of exactly that name (case included) that is not deleted.
-  void GetUserByName(std::string_view name, THLUser& user);
+  // Every user of exactly that name (case included) that is not deleted, oldest first: a database
+  // may hold several. A name longer than the column matches none.
+  void GetUsersByName(std::string_view name, THLUserList& users);
   void AddUser(const THLUser& user);
   void UpdateUser(const THLUser& user);
   void DeleteUser(int32_t id);

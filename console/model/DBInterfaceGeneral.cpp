@@ -33,7 +33,7 @@ void TDBInterface::LoadGeneralSettings(THLGenSettings& general) {
 }
 
 void TDBInterface::SaveGeneralSettings(const THLGenSettings& general) {
-  CheckFitsColumn("The master console's name", general.MasterAdmin, kMasterAdminWidth);
+  CheckFitsColumn("The master console's name", general.MasterAdmin, ColumnWidth("HLGeneral", "MasterAdmin"));
   RunChange(GeneralFields().UpdateSql(1),
             [&](database::Query& query) { GeneralFields().SetUpdateParams(query, general); });
 }
@@ -43,7 +43,7 @@ bool TDBInterface::ClaimMasterAdmin(const std::string& computerName, THLGenSetti
     throw std::runtime_error(
         "This computer's name could not be read, so this console cannot be chosen as the master console");
   }
-  CheckFitsColumn("This computer's name", computerName, kMasterAdminWidth);
+  CheckFitsColumn("This computer's name", computerName, ColumnWidth("HLGeneral", "MasterAdmin"));
   const std::lock_guard guard(Lock);
   try {
     RunChange("UPDATE HLGeneral SET MasterAdmin=:MasterAdmin WHERE Id = 1 AND (MasterAdmin IS NULL OR MasterAdmin = '')",
@@ -70,7 +70,7 @@ void TDBInterface::GetAdminPC(int32_t id, THLAdminPC& pc) {
 }
 
 void TDBInterface::UpdateAdminPC(const THLAdminPC& pc) {
-  CheckFitsColumn("The console PC name", pc.PCName, kAdminPCNameWidth);
+  CheckFitsColumn("The console PC name", pc.PCName, ColumnWidth("HLAdminPCs", "PCName"));
   RunChange(AdminPCFields().UpdateSql(pc.Id),
             [&](database::Query& query) { AdminPCFields().SetUpdateParams(query, pc); });
 }

@@ -56,7 +56,7 @@ const TFieldMap<THLJob>& JobFields() {
 namespace {
 
 // A job names its agent in a column narrower than an agent's own name.
-void CheckJobAgentFits(const THLJob& job) { CheckFitsColumn("The agent name", job.Agent, kJobAgentWidth); }
+void CheckJobAgentFits(const THLJob& job) { CheckFitsColumn("The agent name", job.Agent, ColumnWidth("HLJobs", "Agent")); }
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 // (HLUsers, deleted softly). Passwords are stored and read in their stored form unchanged (see
 // PasswordHash.h); no operation here logs or reports one.
 
+#include "console/model/ColumnLimit.h"
 #include "console/model/DBInterface.h"
 #include "console/model/RecordFieldMaps.h"
 
@@ -59,9 +60,15 @@ void TDBInterface::GetUser(int32_t id, THLUser& user) {
   RunRead(UserFields().SelectSql() + " WHERE Id = " + std::to_string(id), {}, UserFields().Into(user));
 }
 
-void TDBInterface::GetUserByName(std::string_view name, THLUser& user) {
-  RunRead(UserFields().SelectSql() + " WHERE UserName = :UserName AND (Deleted IS NULL OR Deleted <> 'T')",
-          [&](database::Query& query) { query.SetText("UserName", std::string(name)); }, UserFields().Into(user));
+void TDBInterface::GetUsersByName(std::string_view name, THLUserList& users) {
+  THLUserList read;
+  if (name.size() <= ColumnWidth("HLUsers", "UserName")) {
+    RunRead(UserFields().SelectSql() +
+                " WHERE UserName = :UserName AND (Deleted IS NULL OR Deleted <> 'T') ORDER BY Id ASCENDING",
+            [&](database::Query& query) { query.SetText("UserName", std::string(name)); },
+            UserFields().AppendingTo(read));
+  }
+  users = std::move(read);
 }
 
 void TDBInterface::AddUser(const THLUser& user) {

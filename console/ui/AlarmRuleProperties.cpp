@@ -6,9 +6,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <string>
 
 #include "console/core/JobTypeDescriptors.h"
 #include "console/ui/OneSheetTabs.h"
+#include "console/ui/WholeNumberSpinBox.h"
 #include "protocol/Protocol.h"
 
 namespace harlune::ui {
@@ -56,10 +58,7 @@ QWidget* TfrmAlarmRule::BuildSheet(const core::TAlarmRuleSheetInfo& info) {
   if (const core::TJobTypeDescriptor* type = core::FindJobTypeDescriptor(jobType); type != nullptr && type->Limit) {
     const core::TSpinBounds& bounds = type->Limit->Bounds;
     auto* row = new QHBoxLayout;
-    auto* spin = new QSpinBox(sheet);
-    spin->setObjectName(FromView(info.SpinName));
-    spin->setRange(bounds.Min, bounds.Max);
-    spin->setValue(bounds.Design);
+    QSpinBox* spin = MakeSpinEdit(sheet, std::string(info.SpinName).c_str(), bounds);
     row->addWidget(spin);
     row->addWidget(new QLabel(FromView(info.Unit), sheet));
     row->addStretch(1);

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/core/DialogCheck.h"
@@ -84,5 +85,8 @@ class TCheckedDialog : public QDialog {
 // A QString from a field's text and back.
 inline std::string FieldText(const QString& text) { return text.toStdString(); }
 inline QString ToQt(const std::string& text) { return QString::fromStdString(text); }
+inline QString QtText(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 }  // namespace harlune::ui

@@ -16,23 +16,17 @@
 
 #include <utility>
 
+#include "console/core/FieldColumns.h"
 #include "console/core/SpinBounds.h"
 #include "console/model/HLAlarmRule.h"
 #include "console/ui/OneSheetTabs.h"
+#include "console/ui/WholeNumberSpinBox.h"
 
 namespace harlune::ui {
 
 namespace {
 
 using core::TJobSheet;
-
-QSpinBox* MakeSpinEdit(QWidget* parent, const char* name, const core::TSpinBounds& bounds) {
-  auto* spin = new QSpinBox(parent);
-  spin->setObjectName(QString::fromLatin1(name));
-  spin->setRange(bounds.Min, bounds.Max);
-  spin->setValue(bounds.Design);
-  return spin;
-}
 
 QComboBox* MakeDropDownList(QWidget* parent, const char* name) {
   auto* list = new QComboBox(parent);
@@ -93,7 +87,7 @@ int32_t SelectedValue(const QComboBox* list, int32_t none) {
 
 TfrmJobProperties::TfrmJobProperties(IMessageBoxes& boxes, QWidget* parent)
     : TCheckedDialog(boxes, "html/hs80.htm", parent) {
-  setObjectName(QStringLiteral("frmJobProperties"));
+  setObjectName(QtText(core::kJobDialogForm));
   setWindowTitle(QStringLiteral("Job properties"));
   SetTitleBand(QStringLiteral("Job Properties"), QStringLiteral("Enter the details below, for this Job"));
   BuildControls();

@@ -33,7 +33,11 @@ void TfrmMain::SetListDialogs() {
     return RunRecordDialog<TfrmAgentProperties>(this, core::DialogModeEdit, agent);
   };
   ActionDialogs.UserDialog = [this](int mode, model::THLUser& user) {
-    return RunRecordDialog<TfrmUserProperties>(this, mode, user, model::kPasswordIterations);
+    TQtMessageBoxes boxes(this);
+    TfrmUserProperties dialog(boxes, this);
+    dialog.SetLoginInUse(
+        [this](const std::string& login, int32_t userId) { return AdminCore->LoginInUse(login, userId); });
+    return dialog.Execute(mode, user, model::kPasswordIterations) == QDialog::Accepted;
   };
   ActionDialogs.FilterDialog = [this](int mode, model::THLFilter& filter) {
     return RunRecordDialog<TfrmFilterProperties>(this, mode, filter);

@@ -1,5 +1,7 @@
 #include "console/ui/RecordDialogs.h"
 
+#include "console/core/FieldColumns.h"
+
 #include <QFormLayout>
 #include <QVBoxLayout>
 
@@ -17,6 +19,7 @@ QFormLayout* AddForm(QVBoxLayout* body) {
 
 TfrmAgentProperties::TfrmAgentProperties(IMessageBoxes& boxes, QWidget* parent)
     : TCheckedDialog(boxes, "html/hs60.htm", parent) {
+  setObjectName(QtText(core::kAgentDialogForm));
   setWindowTitle(QStringLiteral("Agent Properties"));
   SetTitleBand(QStringLiteral("Agent Properties"), QStringLiteral("Enter Agent details below"));
   QFormLayout* form = AddForm(Body());
@@ -46,6 +49,7 @@ core::TCheckResult TfrmAgentProperties::CheckFields() { return core::CheckAgentF
 
 TfrmFilterProperties::TfrmFilterProperties(IMessageBoxes& boxes, QWidget* parent)
     : TCheckedDialog(boxes, "html/hs210.htm", parent) {
+  setObjectName(QtText(core::kFilterDialogForm));
   setWindowTitle(QStringLiteral("Filter Properties"));
   SetTitleBand(QStringLiteral("Filter Properties"), QStringLiteral("Please enter the filter below"));
   edtFilter = AddLineEdit(this, AddForm(Body()), QStringLiteral("Filter"), "edtFilter");
@@ -62,6 +66,7 @@ core::TCheckResult TfrmFilterProperties::CheckFields() { return core::CheckFilte
 
 TfrmAdminPCProperties::TfrmAdminPCProperties(IMessageBoxes& boxes, QWidget* parent)
     : TCheckedDialog(boxes, std::nullopt, parent) {
+  setObjectName(QtText(core::kAdminPCDialogForm));
   setWindowTitle(QStringLiteral("frmAdminPCProperties"));
   SetTitleBand(QStringLiteral("AdminPC Properties"), QStringLiteral("Please enter the AdminPC details below"));
   QFormLayout* form = AddForm(Body());

@@ -5,6 +5,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>
@@ -28,12 +29,23 @@ namespace harlune::ui {
 
 QColor ChartColour(core::TRgb colour) { return QColor(colour.Red, colour.Green, colour.Blue); }
 
-QString LegendEntry(const QColor& colour, const QString& text) {
-  const bool white = colour.lightness() > 240;
-  return QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;%3")
-      .arg(white ? ChartColour(core::kSilverColour).darker(130).name() : colour.name(),
-           white ? QStringLiteral("&#9633;") : QStringLiteral("&#9632;"), text.toHtmlEscaped());
+namespace {
+
+bool IsWhite(const QColor& colour) { return colour.lightness() > 240; }
+
+}  // namespace
+
+QString LegendMark(const QColor& colour) {
+  return QStringLiteral("<span style=\"color:%1\">%2</span>&nbsp;")
+      .arg(IsWhite(colour) ? ChartColour(core::kSilverColour).darker(130).name() : colour.name(),
+           IsWhite(colour) ? QStringLiteral("&#9633;") : QStringLiteral("&#9632;"));
 }
+
+int LegendMarkWidth(const QFontMetrics& metrics) {
+  return metrics.horizontalAdvance(QString(QChar(0x25A0)) + QChar(QChar::Nbsp));
+}
+
+QString LegendEntry(const QColor& colour, const QString& text) { return LegendMark(colour) + text.toHtmlEscaped(); }
 
 namespace {
 
@@ -117,10 +129,9 @@ TResultChartPane::TResultChartPane(QWidget* parent) : QWidget(parent) {
 
   ChartView = new QChartView(chart, this);  // the view owns the chart
   ChartView->setRenderHint(QPainter::Antialiasing);
-  LegendLabel = new QLabel(this);
+  LegendLabel = new TFittedLabel(this);
+  LegendLabel->setObjectName(QStringLiteral("lblLegend"));
   LegendLabel->setAlignment(Qt::AlignCenter);
-  LegendLabel->setWordWrap(true);
-  LegendLabel->setTextFormat(Qt::RichText);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
@@ -143,7 +154,7 @@ void TResultChartPane::Clear() {
   RemoveSeries();
   for (const QString& label : TimeAxis->categoriesLabels()) TimeAxis->remove(label);
   PlaceTitle({}, ChartView->chart()->plotArea());
-  LegendLabel->clear();
+  LegendLabel->Clear();
 }
 
 void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal plotHeight) {
@@ -226,7 +237,8 @@ void TResultChartPane::Show(const core::TChartData& data, qreal plotWidth, qreal
   Drawn.BandHalf = data.YesNo ? kBandHeight / 2 : 0.0;
   Drawn.AxisTitle = QString::fromStdString(data.AxisTitle);
   Drawn.Set = true;
-  LegendLabel->setText(LegendEntry(ChartColour(data.PointFill), series->name()));
+  LegendLabel->SetWholeText(series->name(), LegendMark(ChartColour(data.PointFill)),
+                            LegendMarkWidth(LegendLabel->fontMetrics()));
   Relayout(laidOut ? shown : QRectF(0, 0, plotWidth, plotHeight));
 }
 

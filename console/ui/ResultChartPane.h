@@ -12,6 +12,7 @@
 #include <QWidget>
 
 #include "console/core/ChartData.h"
+#include "console/ui/FittedLabel.h"
 
 class QCategoryAxis;
 class QChart;
@@ -27,8 +28,11 @@ namespace harlune::ui {
 inline constexpr const char* kChartAxisFormat = "hh:mm<br>dd MMM";
 
 QColor ChartColour(core::TRgb colour);
-// One entry of a legend label (rich text): a square of the colour, then the text; a white square
-// is drawn as an outline, so it shows on the white of the chart.
+// The mark of a legend entry (rich text): a square of the colour and a blank; a white square is
+// drawn as an outline, so it shows on the white of the chart. How wide it is in that font.
+QString LegendMark(const QColor& colour);
+int LegendMarkWidth(const QFontMetrics& metrics);
+// One entry of a legend label (rich text): the mark, then the text.
 QString LegendEntry(const QColor& colour, const QString& text);
 
 class TResultChartPane : public QWidget {
@@ -44,7 +48,8 @@ class TResultChartPane : public QWidget {
   void Clear();
 
   QChartView* View() const { return ChartView; }
-  QLabel* Legend() const { return LegendLabel; }
+  // The legend: the series title, a long job name in it cut with "…" to the pane's width.
+  TFittedLabel* Legend() const { return LegendLabel; }
   // The value axis title, drawn up the left margin in as many lines as it needs: the chart
   // library's own title is cut with "..." where the value labels are narrow.
   QGraphicsTextItem* ValueTitle() const { return TitleItem; }
@@ -74,7 +79,7 @@ class TResultChartPane : public QWidget {
   };
 
   QChartView* ChartView = nullptr;
-  QLabel* LegendLabel = nullptr;
+  TFittedLabel* LegendLabel = nullptr;
   QCategoryAxis* TimeAxis = nullptr;
   QValueAxis* ValueAxis = nullptr;
   QGraphicsTextItem* TitleItem = nullptr;  // owned by the chart

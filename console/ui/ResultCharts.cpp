@@ -29,9 +29,10 @@ QString LabelText(const QString& text) { return QString(text).replace(QLatin1Cha
 TResultCharts::TResultCharts(QWidget* parent) : QStackedWidget(parent) {
   for (int32_t page = 0; page < core::ChartPageCount; ++page) {
     if (page == core::ChartPageNoResults) {
-      NoResults = new QLabel(QString::fromUtf8(core::kNoResultsDesignText), this);
+      NoResults = new TFittedLabel(this);
+      NoResults->setObjectName(QStringLiteral("lblNoResults"));
       NoResults->setAlignment(Qt::AlignCenter);
-      NoResults->setWordWrap(true);
+      NoResults->SetWholeText(QString::fromUtf8(core::kNoResultsDesignText));
       addWidget(NoResults);
     } else if (page == core::ChartPageDiskFree) {
       SplitDiskFree = new QSplitter(Qt::Horizontal, this);
@@ -75,15 +76,15 @@ QChartView* TResultCharts::ChartView(int32_t page) const {
 }
 
 void TResultCharts::ShowNoResults(const QString& text) {
-  NoResults->setText(LabelText(text));
+  NoResults->SetWholeText(LabelText(text));
   setCurrentIndex(core::ChartPageNoResults);
 }
 
 void TResultCharts::ShowNoResultsAfterDelete(const std::string& deletedJobName) {
   const QString aboutTheJob = LabelText(QString::fromStdString(core::NoResultsText(deletedJobName)));
-  const bool keep =
-      currentIndex() == core::ChartPageNoResults && !NoResults->text().isEmpty() && NoResults->text() != aboutTheJob;
-  ShowNoResults(keep ? NoResults->text() : QString::fromUtf8(core::kNoResultsDesignText));
+  const QString shown = NoResults->WholeText();
+  const bool keep = currentIndex() == core::ChartPageNoResults && !shown.isEmpty() && shown != aboutTheJob;
+  ShowNoResults(keep ? shown : QString::fromUtf8(core::kNoResultsDesignText));
 }
 
 void TResultCharts::ExpectDrawing(int32_t jobId, int32_t days) {
@@ -96,7 +97,7 @@ void TResultCharts::ExpectDrawing(int32_t jobId, int32_t days) {
     DiskPie->chart()->setTitle(QString());
     DiskPieLegend->clear();
   }
-  if (currentIndex() == core::ChartPageNoResults) NoResults->clear();
+  if (currentIndex() == core::ChartPageNoResults) NoResults->Clear();
 }
 
 int TResultCharts::PlotWidth() const { return std::max(width() - kAxisAllowance, 0); }

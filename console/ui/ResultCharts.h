@@ -46,7 +46,8 @@ class TResultCharts : public QStackedWidget {
   QChartView* PieView() const { return DiskPie; }
   // The pie's slices with their labels and colours.
   QLabel* PieLegend() const { return DiskPieLegend; }
-  QLabel* NoResultsLabel() const { return NoResults; }
+  // The no-results text; a long job name in it is cut with "…" to the page's width.
+  TFittedLabel* NoResultsLabel() const { return NoResults; }
   QSplitter* DiskSplitter() const { return SplitDiskFree; }
 
  private:
@@ -56,7 +57,7 @@ class TResultCharts : public QStackedWidget {
   QChartView* DiskPie = nullptr;
   QLabel* DiskPieLegend = nullptr;
   QSplitter* SplitDiskFree = nullptr;
-  QLabel* NoResults = nullptr;
+  TFittedLabel* NoResults = nullptr;
   // The job and range of the drawing asked for last.
   int32_t ExpectedJobId = -1;
   int32_t ExpectedDays = 0;

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "console/model/SendEmail.h"
+#include "console/ui/WholeNumberSpinBox.h"
 
 namespace harlune::ui {
 
@@ -153,9 +154,7 @@ QWidget* TfrmAdminSettings::AddPage(const QString& name, const char* objectName,
 
 QSpinBox* TfrmAdminSettings::AddSpin(QWidget* page, const QString& label, const char* name,
                                      const core::TSpinBounds& bounds, const QString& unit) {
-  auto* spin = new QSpinBox(page);
-  spin->setObjectName(QString::fromLatin1(name));
-  spin->setRange(bounds.Min, bounds.Max);
+  QSpinBox* spin = MakeSpinEdit(page, name, bounds);
   if (!unit.isEmpty()) spin->setSuffix(QLatin1Char(' ') + unit);
   PageForm(page)->addRow(label, spin);
   return spin;

@@ -1,5 +1,7 @@
 #include "console/ui/UserPropertiesDialog.h"
 
+#include "console/core/FieldColumns.h"
+
 #include <QFormLayout>
 #include <QVBoxLayout>
 
@@ -7,6 +9,7 @@ namespace harlune::ui {
 
 TfrmUserProperties::TfrmUserProperties(IMessageBoxes& boxes, QWidget* parent)
     : TCheckedDialog(boxes, "html/hs60.htm", parent) {
+  setObjectName(QtText(core::kUserDialogForm));
   setWindowTitle(QStringLiteral("User Properties"));
   auto* form = new QFormLayout;
   Body()->addLayout(form);
@@ -24,6 +27,7 @@ TfrmUserProperties::TfrmUserProperties(IMessageBoxes& boxes, QWidget* parent)
 
 int TfrmUserProperties::Execute(int mode, model::THLUser& user, int32_t iterations) {
   Mode = mode;
+  UserId = user.Id;
   const core::TUserDialogTitle title = core::UserDialogTitle(mode);
   SetTitleBand(ToQt(title.Title), ToQt(title.Description));
   const core::TUserFields fields = core::UserFieldsFrom(user);
@@ -45,6 +49,10 @@ core::TUserFields TfrmUserProperties::Fields() const {
           chkCanReadWrite->isChecked(),    FieldText(edtPassword->text()), FieldText(edtPasswordConfirm->text())};
 }
 
-core::TCheckResult TfrmUserProperties::CheckFields() { return core::CheckUserFields(Mode, Fields()); }
+core::TCheckResult TfrmUserProperties::CheckFields() {
+  core::TLoginInUse inUse;
+  if (LoginInUse) inUse = [this](const std::string& login) { return LoginInUse(login, UserId); };
+  return core::CheckUserFields(Mode, Fields(), inUse);
+}
 
 }  // namespace harlune::ui

@@ -5,6 +5,11 @@
 #include <QCheckBox>
 #include <QLineEdit>
 
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+
 #include "console/core/UserDialogRules.h"
 #include "console/ui/CheckedDialog.h"
 
@@ -14,6 +19,10 @@ class TfrmUserProperties : public TCheckedDialog {
   Q_OBJECT
  public:
   explicit TfrmUserProperties(IMessageBoxes& boxes, QWidget* parent = nullptr);
+  // Whether a user other than the one of that Id (-1 for a new user) has the login; OK refuses
+  // such a login. Unset: not tested.
+  using TLoginInUse = std::function<bool(const std::string& login, int32_t userId)>;
+  void SetLoginInUse(TLoginInUse loginInUse) { LoginInUse = std::move(loginInUse); }
   // mode: 0 add (also the first user), 1 edit; returns the modal result. iterations: the
   // password hash's cost (tests use a small one).
   int Execute(int mode, model::THLUser& user, int32_t iterations = model::kPasswordIterations);
@@ -23,6 +32,8 @@ class TfrmUserProperties : public TCheckedDialog {
   core::TUserFields Fields() const;
 
   int Mode = core::DialogModeAdd;
+  int32_t UserId = -1;
+  TLoginInUse LoginInUse;
   QLineEdit* edtLoginName;
   QLineEdit* edtFullName;
   QLineEdit* edtEmail;

@@ -97,9 +97,9 @@ class ResultPathTest : public ::testing::Test, public core::TJobResultView {
     user.Selected = mailEnabled;
     db_->AddUser(user);
     db_->LoadUsers();
-    model::THLUser stored;
-    db_->GetUserByName(name, stored);
-    return stored.Id;
+    model::THLUserList stored;
+    db_->GetUsersByName(name, stored);
+    return stored.GetItem(stored.Count() - 1).Id;
   }
 
   core::TJobResultRec Answer(int32_t jobId, int32_t type, int32_t core::TJobResultRec::*field, int32_t value) {

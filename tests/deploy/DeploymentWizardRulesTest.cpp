@@ -4,6 +4,7 @@
 #include <set>
 
 #include "console/core/DeployToolTexts.h"
+#include "console/core/FieldColumns.h"
 #include "console/core/DeploymentRulesWizard.h"
 
 namespace harlune::core {
@@ -211,6 +212,29 @@ TEST_F(DeploymentWizardRulesTest, LocalInstallation) {
   wizard.Next(input, environment);
   EXPECT_EQ(wizard.Page, wpAllComplete);
   EXPECT_EQ(wizard.Kind, dkNone);
+  EXPECT_TRUE(environment.agents.empty());
+}
+
+// The agent is stored under the PC name, whose column holds 100: a longer name is refused on its
+// page, before anything is pinged, run or added.
+TEST_F(DeploymentWizardRulesTest, APCNameLongerThanTheAgentsColumnIsRefused) {
+  ToRemotePage();
+  input = {TDeployChoice::RemoteInstallation, std::string(101, 'p'), "bob", "pw", "", false};
+  TDeployWizardStep step = wizard.Next(input, environment);
+  EXPECT_EQ(step.Message, FieldTooLongText("PC Name", 100, 101));
+  EXPECT_EQ(step.Focus, "edtPCName");
+  EXPECT_EQ(wizard.Page, wpRemoteInstallation);
+  EXPECT_TRUE(environment.pinged.empty());
+  input.PCName = " " + std::string(100, 'p') + " ";
+  EXPECT_EQ(wizard.Next(input, environment).Message, "");
+  EXPECT_EQ(wizard.Page, wpAllComplete);
+
+  TDeployWizardRules already{"/opt/console/", "ME", dkNone, ""};
+  input = {TDeployChoice::AgentAlreadyInstalled, "", "", "", std::string(101, 'q'), false};
+  already.Next(input, environment);
+  step = already.Next(input, environment);
+  EXPECT_EQ(step.Message, FieldTooLongText("Remote PC Name", 100, 101));
+  EXPECT_EQ(step.Focus, "edtPCNameAlreadyInstalled");
   EXPECT_TRUE(environment.agents.empty());
 }
 

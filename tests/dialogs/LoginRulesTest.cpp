@@ -25,9 +25,9 @@ class LoginRules : public testing::UsersTableTest {
     user.UserPassword = storedPassword;
     user.Deleted = deleted;
     db_->AddUser(user);
-    model::THLUser stored;
-    db_->GetUserByName(name, stored);
-    return stored;
+    model::THLUserList stored;
+    db_->GetUsersByName(name, stored);  // the newest of that name; a deleted one is not found
+    return stored.Count() == 0 ? model::THLUser{} : stored.GetItem(stored.Count() - 1);
   }
 
   // The message of a failed attempt, empty on success.
@@ -99,6 +99,35 @@ TEST_F(LoginRules, PlainStoredPasswordIsReplacedByItsHash) {
   model::THLUser again;
   EXPECT_EQ(Attempt("carl", "plainpw", again), "") << "the same password still logs in";
   EXPECT_EQ(again.UserPassword, stored.UserPassword) << "a hashed password is not stored again";
+}
+
+// A database that already holds two users of one login lets each of them in with its own
+// password, whichever row the engine returns first.
+TEST_F(LoginRules, EachOfTwoUsersSharingALoginGetsInWithItsOwnPassword) {
+  const model::THLUser admin = AddUser("admin", model::HashUserPassword("admin pw", kFastIterations));
+  const model::THLUser other = AddUser("admin", model::HashUserPassword("other pw", kFastIterations));
+  const model::THLUser plain = AddUser("admin", "plain pw");
+  struct Case {
+    const char* login;
+    const char* password;
+    int32_t id;  // -1: refused
+  } cases[] = {{"Admin", "admin pw", admin.Id}, {" ADMIN ", "other pw", other.Id}, {"admin", "plain pw", plain.Id},
+               {"admin", "wrong", -1}};
+  for (const Case& c : cases) {
+    model::THLUser user;
+    EXPECT_EQ(Attempt(c.login, c.password, user), c.id == -1 ? kIncorrect : "") << c.password;
+    EXPECT_EQ(user.Id, c.id) << c.password;
+  }
+  model::THLUser stored;
+  db_->GetUser(plain.Id, stored);
+  EXPECT_TRUE(model::IsStoredPasswordForm(stored.UserPassword)) << "only the row that matched is upgraded";
+  db_->GetUser(admin.Id, stored);
+  EXPECT_EQ(stored.UserPassword, admin.UserPassword);
+}
+
+TEST_F(LoginRules, ALoginLongerThanItsColumnIsJustIncorrect) {
+  model::THLUser user;
+  EXPECT_EQ(Attempt(std::string(101, 'a'), "secret", user), kIncorrect);
 }
 
 TEST_F(LoginRules, UserWithoutPasswordCannotLogIn) {

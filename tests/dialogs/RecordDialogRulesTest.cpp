@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "console/core/FieldColumns.h"
 #include "console/core/RecordDialogRules.h"
 
 namespace harlune::core {
@@ -51,6 +55,28 @@ TEST(AdminPCDialogRules, NameIsRequiredAndFlagsAreCopied) {
   EXPECT_EQ(pc.PCName, "DESK1");
   EXPECT_TRUE(pc.IsMaster);
   EXPECT_FALSE(pc.CanReadWrite);
+}
+
+// Each stored text fits its column: the limit itself passes, one byte more is refused with the
+// field's name and limit (a two-byte letter at the end makes it one more).
+TEST(RecordDialogRules, TextsLongerThanTheirColumnsAreRefused) {
+  const auto over = [](std::size_t limit) { return std::string(limit - 1, 'x') + "\xC3\xA9"; };
+  struct Case {
+    const char* focus;
+    const char* caption;
+    std::size_t limit;
+    std::function<TCheckResult(const std::string&)> check;
+  };
+  const Case cases[] = {
+      {"edtKnownAs", "Known as", 100, [](const std::string& t) { return CheckAgentFields({"PC1", t, ""}); }},
+      {"edtMACAddress", "MAC Address", 30, [](const std::string& t) { return CheckAgentFields({"PC1", "PC1", t}); }},
+      {"edtFilter", "Filter", 255, [](const std::string& t) { return CheckFilterText(t); }},
+      {"edtPCName", "PC Name", 20, [](const std::string& t) { return CheckAdminPCFields({t, false, true}); }},
+  };
+  for (const Case& c : cases) {
+    EXPECT_FALSE(c.check(" " + std::string(c.limit, 'x') + " ")) << c.focus;
+    ExpectFailure(c.check(over(c.limit)), FieldTooLongText(c.caption, c.limit, c.limit + 1), c.focus);
+  }
 }
 
 TEST(DatabaseWizardRules, OneOptionMustBeChosen) {

@@ -73,6 +73,44 @@ TEST(UserDialogRules, ChecksInTheirOrder) {
   }
 }
 
+// After the checks above: each text must fit its column (100 bytes; an emoji takes 4), then no
+// other user may have the login as the log-in compares it.
+TEST(UserDialogRules, TooLongTextsAndALoginOfAnotherUserAreRefused) {
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  std::string emojis25;
+  for (int i = 0; i < 25; ++i) emojis25 += emoji;
+  const TLoginInUse taken = [](const std::string& login) { return login == "admin"; };
+  struct Case {
+    const char* what;
+    TUserFields fields;
+    const char* focus;  // empty: passes
+    std::string inMessage;
+  };
+  const Case cases[] = {
+      {"100 letters fit", {std::string(100, 'a'), std::string(100, 'b'), std::string(100, 'c'), false, "x", "x"}, "", ""},
+      {"blanks around do not count", {"  " + std::string(100, 'a') + "  ", "A", "a@b", false, "x", "x"}, "", ""},
+      {"25 emoji fit", {"anna", emojis25, "a@b", false, "x", "x"}, "", ""},
+      {"26 emoji do not", {"anna", emojis25 + emoji, "a@b", false, "x", "x"}, "edtFullName", "counts 104"},
+      {"login of 101", {std::string(101, 'a'), "A", "a@b", false, "x", "x"}, "edtLoginName",
+       "\"Login\" is too long: it holds at most 100 characters"},
+      {"e-mail of 101", {"anna", "A", std::string(101, 'e'), false, "x", "x"}, "edtEmail", "counts 101"},
+      {"taken login", {"admin", "A", "a@b", false, "x", "x"}, "edtLoginName", LoginInUseText("admin")},
+      {"taken, typed in capitals with blanks", {" ADMIN ", "A", "a@b", false, "x", "x"}, "edtLoginName",
+       "\"admin\""},
+      {"another login", {"admin2", "A", "a@b", false, "x", "x"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    const TCheckResult result = CheckUserFields(0, c.fields, taken);
+    if (*c.focus == '\0') {
+      EXPECT_FALSE(result.has_value()) << c.what << ": " << result->Message;
+      continue;
+    }
+    ASSERT_TRUE(result.has_value()) << c.what;
+    EXPECT_NE(result->Message.find(c.inMessage), std::string::npos) << c.what << ": " << result->Message;
+    EXPECT_EQ(result->Focus, c.focus) << c.what;
+  }
+}
+
 TEST(UserDialogRules, FieldsNeverShowTheStoredPassword) {
   model::THLUser user;
   user.UserName = "anna";

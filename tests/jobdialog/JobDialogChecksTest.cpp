@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/core/FieldColumns.h"
 #include "console/core/JobDialogRules.h"
 
 namespace harlune::core {
@@ -93,6 +94,50 @@ TEST(JobDialogChecks, OnlyTheFieldOfTheJobsOwnTypeIsTested) {
     }
     EXPECT_FALSE(CheckJobDialogValues(values).has_value()) << item.Text;
   }
+}
+
+// What OK stores must fit its column, counted in bytes as the database counts them (the schema
+// sets no character set; an emoji takes 4): one more is refused naming the field and its limit.
+TEST(JobDialogChecks, EveryStoredTextFitsItsColumn) {
+  struct LimitCase {
+    int32_t jobType;
+    std::string TJobDialogValues::*field;
+    const char* focus;
+    const char* caption;
+    std::size_t limit;
+  };
+  const std::vector<LimitCase> cases = {
+      {1, &TJobDialogValues::Name, "edtName", "Name", 250},
+      {8, &TJobDialogValues::AssignedTo, "cboAssignedTo", "Agent", 20},
+      {1, &TJobDialogValues::Host, "edtHost", "Host", 50},
+      {4, &TJobDialogValues::Folder, "deFolderSize", "Folder", 250},
+      {7, &TJobDialogValues::FileSize, "feFileSize", "File", 250},
+      {2, &TJobDialogValues::FileMustExist, "feFileMustExist", "File", 250},
+      {3, &TJobDialogValues::FileMustNotExist, "feFileMustNotExist", "File", 250},
+      {11, &TJobDialogValues::FileAge, "feFileAge", "File", 250},
+      {12, &TJobDialogValues::Website, "edtWebsite", "Website", 250},
+      {13, &TJobDialogValues::HeartbeatAgent, "edtAgent", "Agent", 20},
+      {14, &TJobDialogValues::Service, "edtService", "Service name", 250},
+      {15, &TJobDialogValues::Hotfix, "edtHotfix", "Hotfix number", 50},
+      {16, &TJobDialogValues::Application, "edtApplication", "Application name", 250},
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";
+  for (const LimitCase& c : cases) {
+    TJobDialogValues values = Passing(c.jobType);
+    values.*c.field = " " + std::string(c.limit, 'x') + " ";  // the blanks around are not stored
+    EXPECT_FALSE(CheckJobDialogValues(values).has_value()) << c.focus;
+    values.*c.field = std::string(c.limit - 3, 'x') + emoji;
+    const TCheckResult result = CheckJobDialogValues(values);
+    ASSERT_TRUE(result.has_value()) << c.focus;
+    EXPECT_EQ(result->Focus, c.focus);
+    EXPECT_EQ(result->Message, FieldTooLongText(c.caption, c.limit, c.limit + 1));
+  }
+  // A heartbeat job stores its own agent field, not the list's text; the other sheets' fields are
+  // not stored at all.
+  TJobDialogValues heartbeat = Passing(13);
+  heartbeat.AssignedTo = std::string(40, 'A');
+  heartbeat.Host = heartbeat.Hotfix = std::string(300, 'x');
+  EXPECT_FALSE(CheckJobDialogValues(heartbeat).has_value());
 }
 
 TEST(JobDialogChecks, SmtpNoticeOnlyWhenNotifyingWithoutServer) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QUrl>
 
@@ -16,6 +17,7 @@
 #include "console/ui/AlarmRuleProperties.h"
 #include "console/ui/HelpKeyword.h"
 #include "console/ui/MessageBoxes.h"
+#include "tests/fixtures/SpinTyping.h"
 
 namespace harlune::ui {
 namespace {
@@ -136,6 +138,28 @@ TEST(AlarmRuleDialogWidget, HelpOpensItsKeyword) {
   RunDialog(JobOfType(6), rule, [](TfrmAlarmRule& dialog) { Find<QPushButton>(dialog, "btnHelp")->click(); });
   SetUrlOpener(previous);
   EXPECT_TRUE(opened.ends_with("/html/hs330.htm")) << opened;
+}
+
+// The limits take digits only in every locale: "1,5" typed into a folder size rule shows 15 and
+// stores 15, with OK by Enter.
+TEST(AlarmRuleDialogWidget, LimitsTakeDigitsOnlyInEveryLocale) {
+  for (const char* name : testing::kTypingLocales) {
+    const testing::ScopedLocale locale(name);
+    model::THLAlarmRule rule;
+    const int result = RunDialog(JobOfType(4), rule, [&](TfrmAlarmRule& dialog) {
+      EXPECT_EQ(testing::ExpectSpinEditsTakeDigitsOnly(dialog), 7) << name;
+      auto* limit = Find<QSpinBox>(dialog, "seMaxFolderSize");
+      for (const QString& separator : testing::SeparatorsOf(limit->locale())) {
+        limit->selectAll();
+        testing::TypeKeys(*limit, QStringLiteral("1") + separator + QStringLiteral("5"));
+        EXPECT_EQ(limit->cleanText(), "15") << name << " " << separator.toStdString();
+      }
+      QTest::keyClick(limit, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Accepted) << name;
+    EXPECT_EQ(rule.MaxFolderSize, 15) << name;
+    EXPECT_EQ(rule.Desc, "Raise an Alarm if the folder size is > 15Mb") << name;
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QUrl>
@@ -17,11 +18,13 @@
 #include <string>
 #include <vector>
 
+#include "console/core/FieldColumns.h"
 #include "console/model/DBInterface.h"
 #include "console/ui/HelpKeyword.h"
 #include "console/ui/JobProperties.h"
 #include "console/ui/MessageBoxes.h"
 #include "tests/fixtures/ConsoleDatabase.h"
+#include "tests/fixtures/SpinTyping.h"
 
 namespace harlune::ui {
 namespace {
@@ -364,6 +367,97 @@ TEST_F(JobPropertiesDialog, AddingAnAgentReloadsTheAgentList) {
   EXPECT_EQ(calls, 1);
 
   RunDialog(0, job, [&](TfrmJobProperties& dialog) { EXPECT_FALSE(Find<QToolButton>(dialog, "btnAddAgent")->isEnabled()); });
+}
+
+// Whole-number fields take digits only in every locale, and OK by Enter stores what they show.
+TEST_F(JobPropertiesDialog, SpinEditsTakeDigitsOnlyInEveryLocale) {
+  AddAgents({"pc1"});
+  for (const char* name : testing::kTypingLocales) {
+    const testing::ScopedLocale locale(name);
+    model::THLJob job;
+    const int result = RunDialog(0, job, [&](TfrmJobProperties& dialog) {
+      EXPECT_EQ(testing::ExpectSpinEditsTakeDigitsOnly(dialog), 4) << name;
+      Find<QLineEdit>(dialog, "edtName")->setText("Ping");
+      ChooseType(dialog, "Ping");
+      auto* runEvery = Find<QSpinBox>(dialog, "seRunEvery");
+      runEvery->selectAll();
+      testing::TypeKeys(*runEvery, QStringLiteral("1") + runEvery->locale().decimalPoint() + QStringLiteral("5"));
+      EXPECT_EQ(runEvery->cleanText(), "15") << name;
+      QTest::keyClick(runEvery, Qt::Key_Return);
+    });
+    EXPECT_EQ(result, QDialog::Accepted) << name;
+    const int32_t stored = job.RunEveryDurationType == 2   ? job.RunEveryXSeconds
+                           : job.RunEveryDurationType == 1 ? job.RunEveryXMinutes / 60
+                                                           : job.RunEveryXMinutes;
+    EXPECT_EQ(stored, 15) << name << ": as shown";
+  }
+}
+
+// Each text the job stores must fit its column: a longer one is refused naming the field and its
+// limit, the dialog stays open with the text, and once it fits OK stores it.
+TEST_F(JobPropertiesDialog, ATextLongerThanItsColumnKeepsTheDialogOpenWithTheText) {
+  const std::string longAgent(21, 'A');
+  AddAgents({"pc1", longAgent});
+  const struct {
+    const char* control;
+    const char* type;
+  } cases[] = {
+      {"edtName", "Ping"},           {"edtHost", "Ping"},
+      {"deFolderSize", "Folder size"}, {"feFileSize", "File size"},
+      {"feFileMustExist", "File must exist"}, {"feFileMustNotExist", "File must not exist"},
+      {"feFileAge", "File age"},     {"edtWebsite", "Website"},
+      {"edtAgent", "Agent heartbeat"}, {"edtService", "Service is running"},
+      {"edtHotfix", "Hotfix is installed"}, {"edtApplication", "Application is running"},
+      {"cboAssignedTo", "CPU useage"},
+  };
+  for (const auto& c : cases) {
+    const core::TFieldColumn& field = core::FieldColumnOf(core::kJobDialogForm, c.control);
+    const std::size_t limit = core::FieldLimit(field);
+    boxes_.Clear();
+    model::THLJob job;
+    const int result = RunDialog(0, job, [&](TfrmJobProperties& dialog) {
+      ChooseType(dialog, c.type);
+      auto* agents = Find<QComboBox>(dialog, "cboAssignedTo");
+      agents->setCurrentIndex(agents->findText("PC1"));
+      for (const char* edit : {"edtName", "edtHost", "deFolderSize", "feFileSize", "feFileMustExist", "feFileMustNotExist",
+                               "feFileAge", "edtWebsite", "edtAgent", "edtService", "edtHotfix", "edtApplication"}) {
+        Find<QLineEdit>(dialog, edit)->setText("ok");
+      }
+      QString tooLong = QString(static_cast<qsizetype>(limit - 1), QLatin1Char('x')) + QChar(0x00E9);
+      if (field.Control == "cboAssignedTo") {
+        agents->setCurrentIndex(agents->findText(QString::fromStdString(longAgent)));
+        tooLong = agents->currentText();
+      } else {
+        Find<QLineEdit>(dialog, c.control)->setText(tooLong);
+      }
+      ClickOk(dialog);
+      EXPECT_EQ(boxes_.LastText(), core::FieldTooLongText(field.Caption, limit, limit + 1)) << c.control;
+      EXPECT_EQ(Focused(dialog), c.control);
+      EXPECT_TRUE(dialog.isVisible()) << c.control;
+      if (field.Control == "cboAssignedTo") {
+        EXPECT_EQ(agents->currentText(), tooLong);
+        agents->setCurrentIndex(agents->findText("PC1"));
+      } else {
+        EXPECT_EQ(Find<QLineEdit>(dialog, c.control)->text(), tooLong) << "what was typed stays";
+        Find<QLineEdit>(dialog, c.control)->setText(QString(static_cast<qsizetype>(limit), QLatin1Char('y')));
+      }
+      ClickOk(dialog);
+    });
+    EXPECT_EQ(result, QDialog::Accepted) << c.control;
+    EXPECT_EQ(boxes_.Shown().size(), 1u) << c.control;
+  }
+}
+
+// Every text field of the dialog is stored in a column of the one table.
+TEST_F(JobPropertiesDialog, EveryTextFieldHasItsColumn) {
+  TfrmJobProperties dialog(boxes_);
+  for (const QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+    // The edits inside the spin edits and drop-down lists are theirs.
+    if (qobject_cast<QAbstractSpinBox*>(edit->parent()) != nullptr) continue;
+    if (qobject_cast<QComboBox*>(edit->parent()) != nullptr) continue;
+    EXPECT_NO_THROW(core::FieldColumnOf(core::kJobDialogForm, edit->objectName().toStdString()))
+        << edit->objectName().toStdString();
+  }
 }
 
 }  // namespace

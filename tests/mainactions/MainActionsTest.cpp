@@ -179,13 +179,13 @@ TEST_F(MainActionsTest, ADeletedJobLeavesNoTextAboutItInTheChartArea) {
   const std::string name = "File Check";  // no results: its charts say so, naming it
   SelectJobRow(name);
   WaitForCharts();
-  const QLabel* label = Window().Charts()->NoResultsLabel();
-  ASSERT_TRUE(label->text().contains(QString::fromStdString("\"" + name + "\"")));
+  const ui::TFittedLabel* label = Window().Charts()->NoResultsLabel();
+  ASSERT_TRUE(label->WholeText().contains(QString::fromStdString("\"" + name + "\"")));
   boxes_.AnswerNext(true);
   Action(A::DeleteJob)->trigger();
   WaitForCharts();
   EXPECT_EQ(Window().Charts()->currentWidget(), label);
-  EXPECT_EQ(label->text().toStdString(), core::kNoResultsDesignText);
+  EXPECT_EQ(label->WholeText().toStdString(), core::kNoResultsDesignText);
 }
 
 // A ping answer of the job stored as the result handler stores it, and the charts of the
@@ -205,7 +205,7 @@ void MainActionsTest::Answered(const std::string& name) {
 // The chart area after a delete names a job only where it shows that job's own state: a hidden
 // page keeps an old text, which must not come back.
 TEST_F(MainActionsTest, AfterADeleteTheChartAreaNamesNoJobWhoseStateItDoesNotShow) {
-  const auto label = [this] { return Window().Charts()->NoResultsLabel()->text().toStdString(); };
+  const auto label = [this] { return Window().Charts()->NoResultsLabel()->WholeText().toStdString(); };
   dialogName_ = "Ping Printer";  // added as a new user would, with a 10 s interval
   Answered("Ping Router");
   Action(A::AddJob)->trigger();

@@ -154,7 +154,7 @@ TEST_F(MainWindowTest, ARangeButtonSetsTheRangeAndRedraws) {
   EXPECT_EQ(Core().GraphRange, 7);
   EXPECT_EQ(Window().RangeBar()->PushedDays(), 7);
   EXPECT_EQ(Window().Charts()->currentWidget(), Window().Charts()->NoResultsLabel());
-  EXPECT_TRUE(Window().Charts()->NoResultsLabel()->text().contains(QStringLiteral("\"Ping Router\"")));
+  EXPECT_TRUE(Window().Charts()->NoResultsLabel()->WholeText().contains(QStringLiteral("\"Ping Router\"")));
   EXPECT_TRUE(Core().tmrRefreshJobs.isActive());
 }
 

@@ -210,14 +210,14 @@ TEST_F(MainWindowViewsTest, ADrawingOfAnOlderRequestIsNeverShownAfterANewerOne) 
   WaitForCharts();
   ui::TResultChartPane* pane = Window().Charts()->Pane(core::ChartPageUptime);
   ASSERT_EQ(Window().Charts()->currentWidget(), pane);
-  EXPECT_TRUE(pane->Legend()->text().contains("Over the last 30 day(s)"));
+  EXPECT_TRUE(pane->Legend()->WholeText().contains("Over the last 30 day(s)"));
   // Another range asked for: until its drawing comes, nothing of the 30 days is shown.
   Window().RangeBar()->Button(7)->click();
   EXPECT_TRUE(pane->View()->chart()->series().isEmpty());
-  EXPECT_FALSE(pane->Legend()->text().contains("30 day(s)"));
+  EXPECT_FALSE(pane->Legend()->WholeText().contains("30 day(s)"));
   EXPECT_TRUE(pane->PointLabels().isEmpty());
   WaitForCharts();
-  EXPECT_TRUE(pane->Legend()->text().contains("Over the last 7 day(s)"));
+  EXPECT_TRUE(pane->Legend()->WholeText().contains("Over the last 7 day(s)"));
   // A redraw of the same job and range (after an answer) keeps the drawing until the new one comes.
   Window().DrawResultsGraphs(jobId);
   EXPECT_FALSE(pane->View()->chart()->series().isEmpty());

@@ -12,6 +12,7 @@ namespace {
 
 using model::THLNotification;
 using model::THLUser;
+using model::THLUserList;
 
 THLUser FilledUser(const std::string& name) {
   THLUser user;
@@ -45,8 +46,10 @@ TEST_F(Users, RoundTripThroughLoadAndGet) {
 
 TEST_F(Users, NullColumnsReadAsEmptyTextsAndFalse) {
   Raw().Exec("insert into HLUsers (UserName) values ('bare')");
-  THLUser user;
-  Dbi().GetUserByName("bare", user);
+  THLUserList found;
+  Dbi().GetUsersByName("bare", found);
+  ASSERT_EQ(found.Count(), 1);
+  const THLUser user = found.GetItem(0);
   THLUser expected;
   expected.Id = user.Id;
   expected.UserName = "bare";
@@ -78,19 +81,21 @@ TEST_F(Users, LoginLookUpIsExactSkipsDeletedRowsAndFindsNullDeletedOnes) {
   Dbi().DeleteUser(IdOf("gone"));
   Raw().Exec("insert into HLUsers (UserName, UserFullName) values ('old', 'Old row')");
 
+  const std::string tooLong(101, 'd');
   struct Case {
-    const char* name;
-    const char* fullName;  // nullptr: not found, the record stays as it was
+    std::string name;
+    const char* fullName;  // nullptr: not found
   } cases[] = {{"dora", "The live one"}, {"Dora", nullptr}, {"DORA", nullptr}, {"gone", nullptr},
-               {"old", "Old row"},       {"nobody", nullptr}, {"", nullptr}};
+               {"old", "Old row"},       {"nobody", nullptr}, {"", nullptr},    {tooLong, nullptr}};
   for (const Case& c : cases) {
-    THLUser user;
-    Dbi().GetUserByName(c.name, user);
+    THLUserList found;
+    Dbi().GetUsersByName(c.name, found);
     if (c.fullName == nullptr) {
-      ExpectSameFields(user, THLUser{});
+      EXPECT_EQ(found.Count(), 0) << c.name;
     } else {
-      EXPECT_EQ(user.UserFullName, c.fullName) << c.name;
-      EXPECT_GT(user.Id, 0);
+      ASSERT_EQ(found.Count(), 1) << c.name;
+      EXPECT_EQ(found.GetItem(0).UserFullName, c.fullName) << c.name;
+      EXPECT_GT(found.GetItem(0).Id, 0);
     }
   }
   // GetUser reads a deleted user by Id.
@@ -145,13 +150,16 @@ TEST_F(Users, APlainStoredPasswordIsReplacedByItsHashAfterOneMatch) {
   old.UserPassword = "Plain pw";
   Dbi().AddUser(old);
   Dbi().LoadUsers();
-  THLUser user;
-  Dbi().GetUserByName("hugo", user);
+  THLUserList found;
+  Dbi().GetUsersByName("hugo", found);
+  ASSERT_EQ(found.Count(), 1);
+  THLUser user = found.GetItem(0);
   ASSERT_EQ(model::CheckUserPassword("Plain pw", user.UserPassword), model::TPasswordMatch::MatchPlain);
   user.UserPassword = model::HashUserPassword("Plain pw", 1000);
   Dbi().UpdateUser(user);
-  THLUser again;
-  Dbi().GetUserByName("hugo", again);
+  Dbi().GetUsersByName("hugo", found);
+  ASSERT_EQ(found.Count(), 1);
+  const THLUser again = found.GetItem(0);
   EXPECT_TRUE(model::IsStoredPasswordForm(again.UserPassword));
   EXPECT_EQ(model::CheckUserPassword("Plain pw", again.UserPassword), model::TPasswordMatch::Match);
   EXPECT_EQ(model::CheckUserPassword("plain pw", again.UserPassword), model::TPasswordMatch::NoMatch);

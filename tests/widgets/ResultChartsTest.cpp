@@ -160,10 +160,10 @@ TEST_F(ResultChartsTest, DiskPageShowsThePie) {
 TEST_F(ResultChartsTest, SinglePointAndNoResults) {
   Charts.ShowChart(Plan(1, 1, Job, Rule));
   EXPECT_FALSE(Render(Charts).isNull());
-  EXPECT_EQ(Charts.NoResultsLabel()->text().toStdString(), core::kNoResultsDesignText);
+  EXPECT_EQ(Charts.NoResultsLabel()->WholeText().toStdString(), core::kNoResultsDesignText);
   Charts.ShowNoResults(QString::fromStdString(core::NoResultsText("Job five")));
   EXPECT_EQ(Charts.currentIndex(), core::ChartPageNoResults);
-  EXPECT_TRUE(Charts.NoResultsLabel()->text().startsWith("There are no results to display for Job \"Job five\"\n\n"));
+  EXPECT_TRUE(Charts.NoResultsLabel()->WholeText().startsWith("There are no results to display for Job \"Job five\"\n\n"));
   EXPECT_FALSE(Render(Charts).isNull());
 }
 
@@ -216,8 +216,8 @@ void ExpectReadable(TResultChartPane& pane, const core::TChartData& data) {
       EXPECT_GE((times->endValue(labels[i]) - times->endValue(labels[i - 1])) * pixelsPerMs, widest);
     }
   }
-  QLabel* legend = pane.Legend();
-  EXPECT_TRUE(legend->text().contains(QString::fromStdString(data.SeriesTitle).toHtmlEscaped()));
+  TFittedLabel* legend = pane.Legend();
+  EXPECT_EQ(legend->WholeText(), QString::fromStdString(data.SeriesTitle));
   EXPECT_GE(legend->height(), legend->heightForWidth(legend->width()));
   const QList<QGraphicsSimpleTextItem*>& pointLabels = pane.PointLabels();
   std::size_t labelled = 0;
