@@ -224,9 +224,12 @@ TEST_F(DeploymentWizardRulesTest, APCNameLongerThanTheAgentsColumnIsRefused) {
   EXPECT_EQ(step.Message, FieldTooLongText("PC Name", 100, 101));
   EXPECT_EQ(step.Focus, "edtPCName");
   EXPECT_EQ(wizard.Page, wpRemoteInstallation);
-  EXPECT_TRUE(environment.pinged.empty());
+  EXPECT_TRUE(step.PingHost.empty());
   input.PCName = " " + std::string(100, 'p') + " ";
-  EXPECT_EQ(wizard.Next(input, environment).Message, "");
+  step = wizard.Next(input, environment);
+  EXPECT_EQ(step.Message, "");
+  EXPECT_EQ(step.PingHost, std::string(100, 'p'));
+  EXPECT_TRUE(wizard.PingAnswered(true, environment).Message.empty());
   EXPECT_EQ(wizard.Page, wpAllComplete);
 
   TDeployWizardRules already{"/opt/console/", "ME", dkNone, ""};
