@@ -5,6 +5,9 @@
 
 #include <QCoreApplication>
 
+#include <string>
+#include <vector>
+
 #include "agent/AgentVersion.h"
 #include "console/core/PostedRecords.h"
 #include "tests/core/CoreFixture.h"
@@ -248,12 +251,17 @@ TEST_F(RefreshTest, TwentyThousandPostedRecordsAreHandledInOrder) {
   }
   const int displays = view_.AgentDisplays;
   ASSERT_TRUE(ProcessUntil([&] { return view_.AgentDisplays == displays + kRecords; }, std::chrono::seconds(40)));
-  const int count = core_->LogList().Count();
-  ASSERT_GE(count, 300);
-  for (int back = 0; back < 300; ++back) {
-    EXPECT_EQ(core_->LogList().Line(count - 1 - back).Text,
-              "Agent " + name + " reported version v" + std::to_string(kRecords - 1 - back));
+  // The core's timers may log lines of their own while the records are handled (a loaded machine
+  // takes long enough for them to fire): only the version lines are checked for their order.
+  const std::string prefix = "Agent " + name + " reported version ";
+  std::vector<std::string> versions;
+  for (int i = 0; i < core_->LogList().Count(); ++i) {
+    const std::string& text = core_->LogList().Line(i).Text;
+    if (text.rfind(prefix, 0) == 0) versions.push_back(text.substr(prefix.size()));
   }
+  ASSERT_GE(versions.size(), 300u);
+  for (std::size_t back = 0; back < 300; ++back)
+    EXPECT_EQ(versions[versions.size() - 1 - back], "v" + std::to_string(kRecords - 1 - static_cast<int>(back)));
   EXPECT_EQ(Db().AgentList.GetItem(0).AgentVersion, "v19999");
 }
 

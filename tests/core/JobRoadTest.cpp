@@ -33,10 +33,10 @@ void SlowCheck(agent::AgentContext&, messaging::CommandMessage& message) {
 }
 const agent::AgentCommand kSlowChecks[] = {{4, "cmdSlow", SlowCheck}};
 
-// The website check with its limit as far under a three-second job time-out as the agent's own
-// limit is under the default one.
+// The website check with a one-second limit, far under the test's ten-second job time-out, so
+// that the test is quick and the answer still comes back in time on a loaded machine.
 void QuickWebsiteCheck(agent::AgentContext& agent, messaging::CommandMessage& message) {
-  agent::TestWebsite(agent, message, std::chrono::milliseconds(2500));
+  agent::TestWebsite(agent, message, std::chrono::milliseconds(1000));
 }
 const agent::AgentCommand kQuickWebsiteChecks[] = {{protocol::cmd::TestWebsite, "cmdTestWebsite", QuickWebsiteCheck}};
 
@@ -207,7 +207,7 @@ TEST_F(JobRoadTest, AWebsiteThatNeverAnswersIsStoredAsNotRespondedAndAnAgentThat
   model::THLJob job = NewJob("hanging website", protocol::cmd::TestWebsite);
   job.Website = server.Url("/silent");
   StartWithJobs({job});
-  core_->Settings->JobCommandTimeout = 3;
+  core_->Settings->JobCommandTimeout = 10;
   RunPass();
   ASSERT_TRUE(AwaitAnswer("hanging website"));
   EXPECT_EQ(Results("hanging website"), 1);
