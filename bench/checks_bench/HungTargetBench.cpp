@@ -24,6 +24,7 @@
 #include "bench/checks_bench/DaemonProcess.h"
 #include "platform/messaging/Sender.h"
 #include "protocol/Protocol.h"
+#include "tests/fixtures/CheckMessages.h"
 #include "tests/fixtures/HungMount.h"
 
 namespace harlune::bench {
@@ -32,6 +33,8 @@ namespace {
 
 namespace cmd = protocol::cmd;
 namespace key = protocol::key;
+using harlune::testing::CheckWithText;
+using harlune::testing::DiskCheck;
 
 constexpr int kRounds = 9;
 constexpr int kPerBatch = 20;
@@ -39,20 +42,6 @@ constexpr int kDiskChecksOfDriveH = 4;
 constexpr int kFolderChecksOnDriveH = 16;
 constexpr int64_t kDriveC = 3;
 constexpr int64_t kDriveH = 8;
-
-messaging::CommandMessage WithText(int32_t id, std::string_view parameter, const std::string& value) {
-  messaging::CommandMessage message;
-  message.commandId = id;
-  message.document.SetString(protocol::kParameterGroup, parameter, value);
-  return message;
-}
-
-messaging::CommandMessage DiskCheck(int64_t drive) {
-  messaging::CommandMessage message;
-  message.commandId = cmd::CaptureDiskFree;
-  message.document.SetInt(protocol::kParameterGroup, key::DiskDrive, drive);
-  return message;
-}
 
 // In the agent's child: drive letters under a /mnt of its own, drive H hung or a plain mount.
 std::function<std::string()> DrivesOfTheAgent(bool hung) {
@@ -97,7 +86,7 @@ class DriveHChecks {
                    });
     };
     for (int i = 0; i < kDiskChecksOfDriveH; ++i) send(DiskCheck(kDriveH));
-    for (int i = 0; i < kFolderChecksOnDriveH; ++i) send(WithText(cmd::CaptureFolderSize, key::Folder, "/mnt/h/share"));
+    for (int i = 0; i < kFolderChecksOnDriveH; ++i) send(CheckWithText(cmd::CaptureFolderSize, key::Folder, "/mnt/h/share"));
   }
   int Sent() const { return sent_; }
   std::vector<double> Times() {
@@ -136,11 +125,11 @@ void RunHungTargetFigures() {
   messaging::Sender sender(messaging::SenderOptions{protocol::ProfileIdentifier(), {}, 1024 * 1024, {}});
   DriveHChecks healthyDriveH(sender), hungDriveH(sender);
   std::vector<Measured> measured = {
-      {"9 memory", [] { return WithText(cmd::CaptureMemoryUseage, key::JobId, "1"); }, {}, {}},
-      {"2 file exists", [file] { return WithText(cmd::CheckFileExists, key::FileToCheckFor, file); }, {}, {}},
+      {"9 memory", [] { return CheckWithText(cmd::CaptureMemoryUseage, key::JobId, "1"); }, {}, {}},
+      {"2 file exists", [file] { return CheckWithText(cmd::CheckFileExists, key::FileToCheckFor, file); }, {}, {}},
       {"6 disk C", [] { return DiskCheck(kDriveC); }, {}, {}},
-      {"4 folder (100 files)", [&tree] { return WithText(cmd::CaptureFolderSize, key::Folder, tree.path().string()); }, {}, {}},
-      {"16 process (ps)", [] { return WithText(cmd::CheckProcessIsRunning, key::ProcessToCheck, "init"); }, {}, {}},
+      {"4 folder (100 files)", [&tree] { return CheckWithText(cmd::CaptureFolderSize, key::Folder, tree.path().string()); }, {}, {}},
+      {"16 process (ps)", [] { return CheckWithText(cmd::CheckProcessIsRunning, key::ProcessToCheck, "init"); }, {}, {}},
   };
   for (Measured& m : measured) {  // connections and caches warm
     RoundTrips(sender, healthy.Port(), m.make, 2);

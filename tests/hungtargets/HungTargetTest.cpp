@@ -14,6 +14,7 @@
 
 #include "agent/TargetCalls.h"
 #include "tests/agent/AgentDaemonFixture.h"
+#include "tests/fixtures/CheckMessages.h"
 #include "tests/fixtures/HungMount.h"
 
 namespace harlune::agent::test {
@@ -21,6 +22,8 @@ namespace {
 
 namespace cmd = protocol::cmd;
 namespace key = protocol::key;
+using harlune::testing::CheckWithText;
+using harlune::testing::DiskCheck;
 using harlune::testing::HungMount;
 using harlune::testing::ScratchMount;
 
@@ -33,20 +36,6 @@ std::size_t ThreadsOfThisProcess() {
   std::size_t threads = 0;
   for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) ++threads;
   return threads;
-}
-
-messaging::CommandMessage Check(int32_t id, std::string_view parameter, const std::string& value) {
-  messaging::CommandMessage message;
-  message.commandId = id;
-  message.document.SetString(protocol::kParameterGroup, parameter, value);
-  return message;
-}
-
-messaging::CommandMessage DiskCheck(int64_t drive) {
-  messaging::CommandMessage message;
-  message.commandId = cmd::CaptureDiskFree;
-  message.document.SetInt(protocol::kParameterGroup, key::DiskDrive, drive);
-  return message;
 }
 
 class HungTargetTest : public AgentDaemonFixture {
@@ -90,14 +79,14 @@ TEST_F(HungTargetTest, ChecksOfOtherTargetsAreAnsweredWhileDiskAndFolderChecksHa
   Hang("/mnt/h");
   std::vector<std::future<messaging::Completion>> disks, folders;
   for (int i = 0; i < 4; ++i) disks.push_back(Send(DiskCheck(kDriveH)));
-  for (int i = 0; i < 16; ++i) folders.push_back(Send(Check(cmd::CaptureFolderSize, key::Folder, "/mnt/h/share")));
+  for (int i = 0; i < 16; ++i) folders.push_back(Send(CheckWithText(cmd::CaptureFolderSize, key::Folder, "/mnt/h/share")));
   for (int i = 0; i < 8; ++i) {
-    folders.push_back(Send(Check(cmd::CaptureFolderSize, key::Folder, "/mnt/h/f" + std::to_string(i))));
+    folders.push_back(Send(CheckWithText(cmd::CaptureFolderSize, key::Folder, "/mnt/h/f" + std::to_string(i))));
   }
   std::vector<std::future<messaging::Completion>> files;
   for (int i = 0; i < 4; ++i) {
-    files.push_back(Send(Check(cmd::CheckFileExists, key::FileToCheckFor, "/mnt/h/file.txt")));
-    files.push_back(Send(Check(cmd::FileSize, key::FileToCheckSizeFor, "/mnt/h/file.txt")));
+    files.push_back(Send(CheckWithText(cmd::CheckFileExists, key::FileToCheckFor, "/mnt/h/file.txt")));
+    files.push_back(Send(CheckWithText(cmd::FileSize, key::FileToCheckSizeFor, "/mnt/h/file.txt")));
   }
 
   harlune::testing::TempFolder tree;
@@ -109,13 +98,13 @@ TEST_F(HungTargetTest, ChecksOfOtherTargetsAreAnsweredWhileDiskAndFolderChecksHa
     std::optional<int64_t> answer;  // nothing: any value
   };
   std::vector<Other> others;
-  others.push_back({Check(cmd::CaptureMemoryUseage, key::JobId, "1"), key::MemoryUseage, std::nullopt});
-  others.push_back({Check(cmd::CheckFileExists, key::FileToCheckFor, file), key::FileExists, protocol::kYes});
-  others.push_back({Check(cmd::FileSize, key::FileToCheckSizeFor, file), key::FileSizeMb, 1});
+  others.push_back({CheckWithText(cmd::CaptureMemoryUseage, key::JobId, "1"), key::MemoryUseage, std::nullopt});
+  others.push_back({CheckWithText(cmd::CheckFileExists, key::FileToCheckFor, file), key::FileExists, protocol::kYes});
+  others.push_back({CheckWithText(cmd::FileSize, key::FileToCheckSizeFor, file), key::FileSizeMb, 1});
   others.push_back({DiskCheck(3), key::DiskSize, std::nullopt});
-  others.push_back({Check(cmd::CaptureUptime, key::JobId, "1"), key::DaysUptime, std::nullopt});
-  others.push_back({Check(cmd::CaptureFolderSize, key::Folder, tree.path().string()), key::FolderSize, 1});
-  others.push_back({Check(cmd::CheckProcessIsRunning, key::ProcessToCheck, "test_hung_targets"), key::ProcessIsRunning,
+  others.push_back({CheckWithText(cmd::CaptureUptime, key::JobId, "1"), key::DaysUptime, std::nullopt});
+  others.push_back({CheckWithText(cmd::CaptureFolderSize, key::Folder, tree.path().string()), key::FolderSize, 1});
+  others.push_back({CheckWithText(cmd::CheckProcessIsRunning, key::ProcessToCheck, "test_hung_targets"), key::ProcessIsRunning,
                     std::nullopt});
   std::vector<std::future<messaging::Completion>> otherAnswers;
   for (Other& other : others) otherAnswers.push_back(Send(std::move(other.message)));
@@ -161,7 +150,7 @@ TEST_F(HungTargetTest, CallsStuckOnManyMountsAreBoundedInNumber) {
   for (int i = 0; i < kMounts; ++i) Hang("/mnt/m" + std::to_string(i));
   const std::size_t threadsBefore = ThreadsOfThisProcess();
   std::vector<std::future<messaging::Completion>> folders;
-  for (int i = 0; i < kMounts; ++i) folders.push_back(Send(Check(cmd::CaptureFolderSize, key::Folder, "/mnt/m" + std::to_string(i) + "/x")));
+  for (int i = 0; i < kMounts; ++i) folders.push_back(Send(CheckWithText(cmd::CaptureFolderSize, key::Folder, "/mnt/m" + std::to_string(i) + "/x")));
   for (auto& folder : folders) {
     const messaging::Completion answer = Completed(std::move(folder), cmd::CaptureFolderSize);
     EXPECT_EQ(answer.status, messaging::SendStatus::Answered);
